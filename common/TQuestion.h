@@ -1,0 +1,69 @@
+#pragma once
+// The test file is nothing but TQuestion records back to back, stored byte for byte as they are in
+// memory. The layout below is pinned, so a record moves between file and table in one 784-byte copy.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little, "the test file stores little-endian integers");
+
+// A length byte and up to Capacity bytes of Windows-1251 text.
+template <std::size_t Capacity> struct ShortString {
+    std::uint8_t Length;
+    std::array<char, Capacity> Chars;
+
+    // A length byte above the capacity (never written by the editor) reads as the capacity.
+    [[nodiscard]] std::string_view bytes() const { return {Chars.data(), std::min<std::size_t>(Length, Capacity)}; }
+
+    // Longer text is cut to the capacity; the bytes after it are zeroed so no old tail reaches the file.
+    void assign(std::string_view text) {
+        const std::size_t n = std::min(text.size(), Capacity);
+        Length = static_cast<std::uint8_t>(n);
+        std::copy_n(text.data(), n, Chars.data());
+        std::fill(Chars.begin() + static_cast<std::ptrdiff_t>(n), Chars.end(), '\0');
+    }
+};
+
+struct TQuestion {
+    std::int32_t Total;
+    std::int32_t AskCount;
+    ShortString<255> QuestionText;
+    ShortString<128> Answer1;
+    ShortString<128> Answer2;
+    ShortString<128> Answer3;
+    ShortString<128> Answer4;
+    std::uint8_t CorrectAnswer;
+    std::array<std::uint8_t, 3> Fill;
+};
+
+inline constexpr std::size_t RecordSize = 784;
+
+static_assert(sizeof(TQuestion) == RecordSize);
+static_assert(offsetof(TQuestion, Total) == 0);
+static_assert(offsetof(TQuestion, AskCount) == 4);
+static_assert(offsetof(TQuestion, QuestionText) == 8);
+static_assert(offsetof(TQuestion, Answer1) == 264);
+static_assert(offsetof(TQuestion, Answer2) == 393);
+static_assert(offsetof(TQuestion, Answer3) == 522);
+static_assert(offsetof(TQuestion, Answer4) == 651);
+static_assert(offsetof(TQuestion, CorrectAnswer) == 780);
+static_assert(offsetof(TQuestion, Fill) == 781);
+
+// The question table: Total + 1 rows, row 0 never read from or written to a file. A resize keeps the
+// rows that survive it and adds all-zero rows (vector value-initialises them).
+using QuestionTable = std::vector<TQuestion>;
+
+// The answers of a record by number 1..4.
+[[nodiscard]] inline const ShortString<128>& answer(const TQuestion& q, int number) {
+    const std::array answers{&q.Answer1, &q.Answer2, &q.Answer3, &q.Answer4};
+    return *answers.at(static_cast<std::size_t>(number - 1));
+}
+[[nodiscard]] inline ShortString<128>& answer(TQuestion& q, int number) {
+    return const_cast<ShortString<128>&>(answer(std::as_const(q), number));
+}

@@ -1,0 +1,147 @@
+#include "TestRun.h"
+
+#include "Codepage.h"
+#include "RecordFile.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <random>
+
+namespace {
+
+const QString TestFileName = QStringLiteral("test.tst");
+
+QString number(std::int64_t n) { return QString::number(n); }
+
+// A small generator of good quality that is cheap to seed, since every draw starts from a new seed.
+struct SplitMix64 {
+    using result_type = std::uint64_t;
+    std::uint64_t state;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type{0}; }
+    result_type operator()() {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+};
+
+[[nodiscard]] bool runnable(const TQuestion& header) {
+    const std::int64_t total = header.Total;
+    const std::int64_t askCount = header.AskCount;
+    return askCount >= 1 && askCount <= MaxAskCount && total <= MaxTotal && 2 * askCount <= total;
+}
+
+} // namespace
+
+int grade(std::int32_t rightCount, std::int32_t askCount) {
+    const std::int64_t scaled = 5 * static_cast<std::int64_t>(rightCount);
+    const std::int64_t q = scaled / askCount;
+    const std::int64_t r = scaled % askCount;
+    const bool up = 2 * r > askCount || (2 * r == askCount && q % 2 == 1);
+    return static_cast<int>(up ? q + 1 : q);
+}
+
+std::uint32_t TestRun::clockSeed() {
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+}
+
+TestRun::TestRun(RunnerWindow& window, SeedSource seeds) : window_(window), seeds_(std::move(seeds)) {}
+
+bool TestRun::load() {
+    Total = 0;
+    Shown = 0;
+    RightCount = 0;
+
+    TQuestion header{};
+    {
+        RecordFile file(TestFileName);
+        file.openExisting();
+        if (file.takeError() != FileError::None)
+            file.create();
+        // The counts are taken from the second record.
+        file.seek(1);
+        file.read(header);
+        const bool whole = file.takeError() == FileError::None;
+        file.close();
+        if (!whole || !runnable(header))
+            return false;
+    }
+    Total = header.Total;
+    AskCount = header.AskCount;
+
+    Asked.assign(static_cast<std::size_t>(Total) + 1, 0);
+    Questions.assign(static_cast<std::size_t>(Total) + 1, TQuestion{});
+
+    // A file shorter than Total records leaves the rest of the table empty; that is not reported.
+    RecordFile file(TestFileName);
+    file.openExisting();
+    for (std::int32_t row = 1; row <= Total; ++row)
+        file.read(Questions[static_cast<std::size_t>(row)]);
+    file.close();
+    return true;
+}
+
+void TestRun::start() {
+    wop(0);
+    window_.hideStartButton();
+}
+
+std::int32_t TestRun::draw(std::uint32_t seed) const {
+    SplitMix64 generator{seed};
+    std::uniform_int_distribution<std::int32_t> pick(0, Total);
+    // Entry 0 and every entry not yet drawn hold 0, so 0 and every number already asked are refused.
+    for (;;) {
+        const std::int32_t r = pick(generator);
+        if (std::find(Asked.begin(), Asked.end(), r) == Asked.end())
+            return r;
+    }
+}
+
+bool TestRun::wop(std::uint8_t answer) {
+    const bool right = answer == CurrentCorrect;
+    ++Shown;
+    const std::uint32_t seed = seeds_();
+    // No undrawn question is left only after an answer given before the start; the screen then stays.
+    if (Shown > Total)
+        return right;
+    const std::int32_t r = draw(seed);
+    Asked[static_cast<std::size_t>(Shown)] = r;
+    show(Questions[static_cast<std::size_t>(r)]);
+    return right;
+}
+
+void TestRun::show(const TQuestion& question) {
+    window_.setLabelText(RunnerLabel::Label1, QStringLiteral("Кол-во вопросов: ") + number(question.AskCount) +
+                                                  QLatin1Char('/') + number(question.Total));
+    window_.setMemoText(displayText(question.QuestionText.bytes()));
+    const std::array labs{RunnerLabel::Lab1, RunnerLabel::Lab2, RunnerLabel::Lab3, RunnerLabel::Lab4};
+    for (int n = 1; n <= 4; ++n)
+        window_.setLabelText(labs[static_cast<std::size_t>(n - 1)], fromCp1251(answer(question, n).bytes()));
+    CurrentCorrect = question.CorrectAnswer;
+}
+
+QString TestRun::rightLine() const {
+    return QStringLiteral("Правильных: ") + number(RightCount) + QLatin1Char('/') + number(AskCount);
+}
+
+void TestRun::cli(std::uint8_t answer) {
+    window_.setLabelText(RunnerLabel::Label2, QStringLiteral("Ответов:") + number(Shown));
+    const bool last = Shown >= AskCount;
+    const bool right = wop(answer);
+    window_.setLabelText(RunnerLabel::Label3, right ? QStringLiteral("Правильно!") : QStringLiteral("Не правильно!"));
+    if (right)
+        ++RightCount;
+    if (!last) {
+        if (right)
+            window_.setLabelText(RunnerLabel::Label4, rightLine());
+        return;
+    }
+    window_.setMemoText(QStringLiteral("END!!!!!!!!!   Оценка: ") + number(grade(RightCount, AskCount)));
+    window_.setLabelText(RunnerLabel::Label4, rightLine());
+    for (const RunnerLabel lab : {RunnerLabel::Lab1, RunnerLabel::Lab2, RunnerLabel::Lab3, RunnerLabel::Lab4})
+        window_.hideLabel(lab);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The runner's rules without any widget: loading "test.tst" and one run of it. Questions are drawn at
+// random without repetition, each answer is judged against the question on screen, and the answer to
+// question AskCount ends the run with a grade from 0 to 5. The window only forwards its events here
+// and shows what it is told through RunnerWindow.
+
+#include "TQuestion.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+enum class RunnerLabel { Label1, Label2, Label3, Label4, Lab1, Lab2, Lab3, Lab4 };
+
+// What the run needs of its window.
+class RunnerWindow {
+public:
+    virtual ~RunnerWindow() = default;
+    virtual void setLabelText(RunnerLabel label, const QString& text) = 0;
+    // Line breaks are given as '\n'.
+    virtual void setMemoText(const QString& text) = 0;
+    virtual void hideLabel(RunnerLabel label) = 0;
+    virtual void hideStartButton() = 0;
+};
+
+// The largest counts the editor writes; a file asking for more is refused.
+inline constexpr std::int32_t MaxTotal = 300;
+inline constexpr std::int32_t MaxAskCount = 150;
+
+// Grade from 0 to 5: right / asked × 5, halfway cases to the even grade, in exact integers.
+[[nodiscard]] int grade(std::int32_t rightCount, std::int32_t askCount);
+
+class TestRun {
+public:
+    // Gives the seed for each draw; the program takes it from the clock.
+    using SeedSource = std::function<std::uint32_t()>;
+    static std::uint32_t clockSeed();
+
+    explicit TestRun(RunnerWindow& window, SeedSource seeds = clockSeed);
+
+    // Loads "test.tst" from the current folder, creating it empty when missing. False when the test
+    // cannot be run: its header record is missing or short, or its counts are out of range.
+    [[nodiscard]] bool load();
+
+    void start();
+    void cli(std::uint8_t answer);
+    // Judges the answer against the question on screen, then draws and shows the next question.
+    bool wop(std::uint8_t answer);
+
+    [[nodiscard]] std::int32_t total() const { return Total; }
+    [[nodiscard]] std::int32_t askCount() const { return AskCount; }
+    [[nodiscard]] std::int32_t shown() const { return Shown; }
+    [[nodiscard]] std::int32_t rightCount() const { return RightCount; }
+    [[nodiscard]] const std::vector<std::int32_t>& asked() const { return Asked; }
+    [[nodiscard]] const QuestionTable& questions() const { return Questions; }
+
+private:
+    [[nodiscard]] std::int32_t draw(std::uint32_t seed) const;
+    void show(const TQuestion& question);
+    [[nodiscard]] QString rightLine() const;
+
+    RunnerWindow& window_;
+    SeedSource seeds_;
+
+    std::int32_t Total = 0;
+    std::int32_t AskCount = 0;
+    std::int32_t Shown = 0;
+    std::int32_t RightCount = 0;
+    std::vector<std::int32_t> Asked;
+    QuestionTable Questions;
+    std::uint8_t CurrentCorrect = 0;
+};

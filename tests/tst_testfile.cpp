@@ -1,0 +1,233 @@
+#include "Codepage.h"
+#include "Fixtures.h"
+#include "RecordFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+using fixture::cp1251;
+using fixture::Record;
+using fixture::recordBytes;
+
+namespace {
+
+QByteArray bytesOf(const TQuestion& q) { return QByteArray(reinterpret_cast<const char*>(&q), sizeof q); }
+
+TQuestion readRecord(RecordFile& file) {
+    TQuestion q{};
+    file.read(q);
+    return q;
+}
+
+} // namespace
+
+class TestFileTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+private Q_SLOTS:
+    void recordReadsTheBytesOfTheLayout() {
+        const Record r{10, 5, cp1251(QStringLiteral("Столица\r\nФранции?")),
+                       {cp1251(QStringLiteral("Париж")), "Lyon", "", cp1251(QStringLiteral("Ницца"))}, 1};
+        QVERIFY(fixture::writeFile(path("one.tst"), recordBytes(r)));
+
+        RecordFile file(path("one.tst"));
+        file.openExisting();
+        const TQuestion q = readRecord(file);
+        file.close();
+        QCOMPARE(file.takeError(), FileError::None);
+        QCOMPARE(q.Total, 10);
+        QCOMPARE(q.AskCount, 5);
+        QCOMPARE(displayText(q.QuestionText.bytes()), QStringLiteral("Столица\nФранции?"));
+        QCOMPARE(fromCp1251(q.Answer1.bytes()), QStringLiteral("Париж"));
+        QCOMPARE(fromCp1251(q.Answer2.bytes()), QStringLiteral("Lyon"));
+        QCOMPARE(fromCp1251(q.Answer3.bytes()), QString());
+        QCOMPARE(fromCp1251(answer(q, 4).bytes()), QStringLiteral("Ницца"));
+        QCOMPARE(q.CorrectAnswer, 1);
+    }
+
+    void writtenRecordIsTheLayoutWithZeroedTails() {
+        TQuestion q{};
+        std::memset(&q, 0x55, sizeof q); // an old record full of junk
+        q.Total = 10;
+        q.AskCount = 5;
+        q.QuestionText.assign(storedText(QStringLiteral("Столица\nФранции?")).toStdString());
+        for (int n = 1; n <= 4; ++n)
+            answer(q, n).assign(cp1251(QStringLiteral("Ответ %1").arg(n)).toStdString());
+        q.CorrectAnswer = 3;
+        q.Fill = {};
+
+        RecordFile file(path("written.tst"));
+        file.create();
+        file.write(q);
+        file.close();
+        QCOMPARE(file.takeError(), FileError::None);
+
+        Record expected{10, 5, cp1251(QStringLiteral("Столица\r\nФранции?")), {}, 3};
+        for (int n = 1; n <= 4; ++n)
+            expected.answers[n - 1] = cp1251(QStringLiteral("Ответ %1").arg(n));
+        QCOMPARE(fixture::readFile(path("written.tst")), recordBytes(expected));
+    }
+
+    void shortStringsCutToCapacity_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("isQuestion");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("question 300") << 300 << true << 255;
+        QTest::newRow("question 255") << 255 << true << 255;
+        QTest::newRow("answer 200") << 200 << false << 128;
+        QTest::newRow("answer 128") << 128 << false << 128;
+        QTest::newRow("answer 5") << 5 << false << 5;
+    }
+    void shortStringsCutToCapacity() {
+        QFETCH(int, length);
+        QFETCH(bool, isQuestion);
+        QFETCH(int, kept);
+        const QByteArray text = cp1251(QString(length, QChar(u'Ж')));
+        TQuestion q{};
+        q.QuestionText.assign(text.toStdString());
+        q.Answer2.assign(text.toStdString());
+        const std::string_view got = isQuestion ? q.QuestionText.bytes() : q.Answer2.bytes();
+        QCOMPARE(int(got.size()), kept);
+        QCOMPARE(QByteArray(got.data(), qsizetype(got.size())), text.left(kept));
+    }
+
+    void lengthByteAboveCapacityReadsAsCapacity() {
+        QByteArray bytes = recordBytes(Record{2, 1, QByteArray(255, 'q'), {QByteArray(128, 'a')}, 1});
+        bytes[264] = char(200); // Answer1 claims 200 bytes in a field of 128
+        QVERIFY(fixture::writeFile(path("long.tst"), bytes));
+        RecordFile file(path("long.tst"));
+        file.openExisting();
+        const TQuestion q = readRecord(file);
+        QCOMPARE(q.Answer1.bytes(), std::string_view(QByteArray(128, 'a').constData(), 128));
+    }
+
+    void everyByteSurvivesTheCodepage() {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        const QString text = fromCp1251(std::string_view(all.constData(), size_t(all.size())));
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(toCp1251(text), all);
+        QCOMPARE(text.mid(0xC0, 3), QStringLiteral("АБВ"));
+    }
+
+    void unmappableCharactersBecomeQuestionMarks() {
+        QCOMPARE(toCp1251(QStringLiteral("Да ☃ 中")), cp1251(QStringLiteral("Да ? ?")));
+    }
+
+    void lineBreaks() {
+        QCOMPARE(displayText("a\r\nb\rc\nd"), QStringLiteral("a\nb\nc\nd"));
+        QCOMPARE(storedText(QStringLiteral("a\nb\r\nc\rd")), QByteArray("a\r\nb\r\nc\r\nd"));
+    }
+
+    void trailingBytesAndShortRecords() {
+        // Two whole records, then 100 bytes of a third.
+        const QByteArray two = recordBytes(Record{3, 1, "first", {}, 1}) + recordBytes(Record{3, 1, "second", {}, 2});
+        const QByteArray partial = recordBytes(Record{3, 1, "third", {}, 3}).left(100);
+        QVERIFY(fixture::writeFile(path("short.tst"), two + partial));
+
+        RecordFile file(path("short.tst"));
+        file.openExisting();
+        QCOMPARE(readRecord(file).QuestionText.bytes(), "first");
+        QCOMPARE(readRecord(file).QuestionText.bytes(), "second");
+        QCOMPARE(file.takeError(), FileError::None);
+
+        TQuestion row{};
+        std::memset(&row, 0x77, sizeof row);
+        TQuestion expected = row;
+        std::memcpy(&expected, partial.constData(), 100);
+        file.read(row);
+        QCOMPARE(file.takeError(), FileError::ReadFailed);
+        QCOMPARE(bytesOf(row), bytesOf(expected));
+
+        const TQuestion before = row;
+        file.read(row); // at the end: nothing copied
+        QCOMPARE(file.takeError(), FileError::ReadFailed);
+        QCOMPARE(bytesOf(row), bytesOf(before));
+        file.close();
+    }
+
+    void seekPositionsAtARecord() {
+        QVERIFY(fixture::writeFile(path("seek.tst"), fixture::numberedTest(4, 2)));
+        RecordFile file(path("seek.tst"));
+        file.openExisting();
+        file.seek(2);
+        QCOMPARE(displayText(readRecord(file).QuestionText.bytes()), QStringLiteral("Вопрос 3"));
+        file.seek(10); // past the end: the seek is fine, the read fails
+        QCOMPARE(file.takeError(), FileError::None);
+        readRecord(file);
+        QCOMPARE(file.takeError(), FileError::ReadFailed);
+    }
+
+    void failuresStayPendingUntilTaken() {
+        RecordFile file(path("missing.tst"));
+        file.openExisting();
+        TQuestion q{};
+        file.read(q);  // not open
+        file.write(q); // not open
+        file.seek(0);  // not open: the last failure is the one pending
+        QCOMPARE(file.takeError(), FileError::NotOpen);
+        QCOMPARE(file.takeError(), FileError::None);
+
+        file.openExisting();
+        QCOMPARE(file.takeError(), FileError::NotFound);
+        QVERIFY(!QFile::exists(path("missing.tst")));
+
+        file.close();
+        QCOMPARE(file.takeError(), FileError::NotOpen);
+    }
+
+    void folderIsNotAFile() {
+        QVERIFY(QDir(dir.path()).mkdir("folder.tst"));
+        RecordFile file(path("folder.tst"));
+        file.openExisting();
+        QVERIFY(file.takeError() != FileError::None);
+        file.create();
+        QVERIFY(file.takeError() != FileError::None);
+        QVERIFY(QFileInfo(path("folder.tst")).isDir());
+    }
+
+    void createReplacesOnlyOnClose() {
+        const QByteArray old = fixture::numberedTest(3, 1);
+        QVERIFY(fixture::writeFile(path("replace.tst"), old));
+        {
+            RecordFile file(path("replace.tst"));
+            file.create();
+            file.write(TQuestion{});
+            QCOMPARE(fixture::readFile(path("replace.tst")), old);
+            // dropped without close: the old file stays
+        }
+        QCOMPARE(fixture::readFile(path("replace.tst")), old);
+
+        RecordFile file(path("replace.tst"));
+        file.create();
+        file.close();
+        QCOMPARE(file.takeError(), FileError::None);
+        QCOMPARE(QFileInfo(path("replace.tst")).size(), 0);
+    }
+
+    void readOnlyFileRefusesBothOpens() {
+        fixture::openToOthers(dir.path());
+        const QByteArray old = fixture::numberedTest(2, 1);
+        const QString name = path("readonly.tst");
+        QVERIFY(fixture::writeFile(name, old));
+        QVERIFY(QFile::setPermissions(name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(fixture::asOrdinaryUser([&] {
+            RecordFile file(name);
+            file.openExisting();
+            const bool openRefused = file.takeError() == FileError::AccessDenied;
+            file.create();
+            const bool createRefused = file.takeError() == FileError::AccessDenied;
+            return openRefused && createRefused;
+        }));
+        QCOMPARE(fixture::readFile(name), old);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileTest)
+#include "tst_testfile.moc"

@@ -1,0 +1,315 @@
+#include "FakeRunnerWindow.h"
+#include "Fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <set>
+
+using fixture::Record;
+using fixture::recordBytes;
+using L = RunnerLabel;
+
+namespace {
+
+// The right answer of question k in fixture::numberedTest.
+std::uint8_t rightAnswerOf(std::int32_t k) { return std::uint8_t((k - 1) % 4 + 1); }
+std::uint8_t wrongAnswerOf(std::int32_t k) { return std::uint8_t(k % 4 + 1); }
+
+TestRun::SeedSource counting(std::uint32_t first) {
+    return [n = first]() mutable { return n++; };
+}
+
+QByteArray headerTest(std::int32_t total, std::int32_t askCount, int records) {
+    QByteArray bytes;
+    for (int i = 0; i < records; ++i)
+        bytes += recordBytes(Record{total, askCount, "q", {"a", "b", "c", "d"}, 1});
+    return bytes;
+}
+
+} // namespace
+
+class TestRunTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString previous;
+    FakeRunnerWindow window;
+
+    void writeTest(const QByteArray& bytes) { QVERIFY(fixture::writeFile(dir.filePath("test.tst"), bytes)); }
+    QuestionTable emptyTable;
+
+private Q_SLOTS:
+    void initTestCase() {
+        previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+    }
+    void cleanupTestCase() { QDir::setCurrent(previous); }
+    void init() {
+        QFile::remove("test.tst");
+        window = FakeRunnerWindow{};
+    }
+
+    void loading_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<int>("total");
+        QTest::newRow("20 of 10") << headerTest(20, 10, 20) << true << 20;
+        QTest::newRow("20 of 11") << headerTest(20, 11, 20) << false << 0;
+        QTest::newRow("largest: 300 of 150") << headerTest(300, 150, 300) << true << 300;
+        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::newRow("one record") << headerTest(4, 1, 1) << false << 0;
+        QTest::newRow("header record cut short") << headerTest(4, 1, 2).left(784 + 500) << false << 0;
+        QTest::newRow("asks none") << headerTest(4, 0, 4) << false << 0;
+        QTest::newRow("asks fewer than none") << headerTest(4, -3, 4) << false << 0;
+        QTest::newRow("301 questions") << headerTest(301, 1, 2) << false << 0;
+        QTest::newRow("asks 151") << headerTest(302, 151, 2) << false << 0;
+        QTest::newRow("2 x ask overflows 32 bits") << headerTest(0x7fffffff, 0x40000000, 2) << false << 0;
+        QTest::newRow("negative total") << headerTest(-2, 1, 2) << false << 0;
+        QTest::newRow("trailing bytes") << headerTest(2, 1, 2) + QByteArray(300, 'x') << true << 2;
+        QTest::newRow("fewer records than total") << headerTest(10, 5, 3) << true << 10;
+        // The counts come from the second record.
+        QTest::newRow("counts from record 1")
+            << headerTest(2, 1, 1) + headerTest(4, 1, 3) << true << 4;
+        QTest::newRow("record 0 refusable, record 1 fine")
+            << headerTest(2, 9, 1) + headerTest(4, 2, 3) << true << 4;
+    }
+    void loading() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, runs);
+        QFETCH(int, total);
+        writeTest(bytes);
+        TestRun run(window);
+        QCOMPARE(run.load(), runs);
+        QCOMPARE(run.total(), total);
+        if (runs) {
+            QCOMPARE(run.questions().size(), size_t(total) + 1);
+            QCOMPARE(run.asked(), std::vector<std::int32_t>(size_t(total) + 1, 0));
+        }
+        QCOMPARE(fixture::readFile("test.tst"), bytes); // loading never writes
+        QVERIFY(window.labels.empty() && window.memo.isEmpty());
+    }
+
+    void missingTestIsCreatedEmptyAndRefused() {
+        TestRun run(window);
+        QVERIFY(!run.load());
+        QVERIFY(QFile::exists("test.tst"));
+        QCOMPARE(QFileInfo("test.tst").size(), 0);
+    }
+
+    void unreadableTestIsRefused_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("folder") << true;
+    }
+    void unreadableTestIsRefused() {
+        QFETCH(bool, folder);
+        fixture::openToOthers(dir.path());
+        const QByteArray bytes = fixture::numberedTest(4, 2);
+        if (folder) {
+            QVERIFY(QDir().mkdir("test.tst"));
+        } else {
+            writeTest(bytes);
+            QVERIFY(QFile::setPermissions("test.tst", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        QVERIFY(fixture::asOrdinaryUser([this] {
+            TestRun run(window);
+            return !run.load();
+        }));
+        if (folder)
+            QVERIFY(QDir().rmdir("test.tst"));
+        else
+            QCOMPARE(fixture::readFile("test.tst"), bytes);
+    }
+
+    void shortFileLeavesEmptyRows() {
+        const QByteArray three = fixture::numberedTest(6, 2).left(3 * 784 + 100);
+        writeTest(three);
+        TestRun run(window);
+        QVERIFY(run.load());
+        const QuestionTable& q = run.questions();
+        QCOMPARE(q[3].QuestionText.bytes(), fixture::cp1251(QStringLiteral("Вопрос 3")).toStdString());
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&q[4]), 100), three.right(100));
+        QCOMPARE(q[4].CorrectAnswer, 0); // beyond the bytes read: still zero
+        QCOMPARE(q[5].QuestionText.bytes(), "");
+        QCOMPARE(q[0].Total, 0);
+    }
+
+    void grades_data() {
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("1 of 2") << 1 << 2 << 2;   // 2.5 → 2
+        QTest::newRow("9 of 10") << 9 << 10 << 4; // 4.5 → 4
+        QTest::newRow("7 of 10") << 7 << 10 << 4; // 3.5 → 4
+        QTest::newRow("3 of 10") << 3 << 10 << 2; // 1.5 → 2
+        QTest::newRow("1 of 10") << 1 << 10 << 0; // 0.5 → 0
+        QTest::newRow("all") << 150 << 150 << 5;
+        QTest::newRow("none") << 0 << 7 << 0;
+        QTest::newRow("1 of 1") << 1 << 1 << 5;
+        QTest::newRow("2 of 3") << 2 << 3 << 3;   // 3.33
+        QTest::newRow("1 of 3") << 1 << 3 << 2;   // 1.67
+        QTest::newRow("5 of 10") << 5 << 10 << 2; // 2.5 → 2
+        QTest::newRow("3 of 4") << 3 << 4 << 4;   // 3.75
+        QTest::newRow("13 of 20") << 13 << 20 << 3; // 3.25
+    }
+    void grades() {
+        QFETCH(int, right);
+        QFETCH(int, asked);
+        QFETCH(int, expected);
+        QCOMPARE(grade(right, asked), expected);
+    }
+
+    void integerGradeMatchesFloatingPointForAllEditorCounts() {
+        for (int asked = 1; asked <= MaxAskCount; ++asked)
+            for (int right = 0; right <= asked; ++right)
+                QCOMPARE(grade(right, asked), int(std::nearbyint(float(right) / float(asked) * 5.0f)));
+    }
+
+    void wholeRunShowsEveryLine() {
+        writeTest(fixture::numberedTest(6, 3));
+        TestRun run(window, counting(7));
+        QVERIFY(run.load());
+        QVERIFY(!window.startHidden);
+
+        run.start();
+        QVERIFY(window.startHidden);
+        QCOMPARE(run.shown(), 1);
+        auto onScreen = [&] { return run.asked()[size_t(run.shown())]; };
+        auto expectQuestion = [&](std::int32_t k) {
+            QCOMPARE(window[L::Label1], QStringLiteral("Кол-во вопросов: 3/6"));
+            QCOMPARE(window.memo, QStringLiteral("Вопрос %1").arg(k));
+            QCOMPARE(window[L::Lab1], QStringLiteral("Ответ %1.1").arg(k));
+            QCOMPARE(window[L::Lab4], QStringLiteral("Ответ %1.4").arg(k));
+        };
+        expectQuestion(onScreen());
+        QCOMPARE(window[L::Label2], QString());
+
+        run.cli(wrongAnswerOf(onScreen()));
+        QCOMPARE(window[L::Label2], QStringLiteral("Ответов:1"));
+        QCOMPARE(window[L::Label3], QStringLiteral("Не правильно!"));
+        QCOMPARE(window[L::Label4], QString()); // no right answer yet
+        expectQuestion(onScreen());
+
+        run.cli(rightAnswerOf(onScreen()));
+        QCOMPARE(window[L::Label2], QStringLiteral("Ответов:2"));
+        QCOMPARE(window[L::Label3], QStringLiteral("Правильно!"));
+        QCOMPARE(window[L::Label4], QStringLiteral("Правильных: 1/3"));
+        expectQuestion(onScreen());
+        QVERIFY(window.hidden.empty());
+
+        run.cli(rightAnswerOf(onScreen()));
+        QCOMPARE(window[L::Label2], QStringLiteral("Ответов:3"));
+        QCOMPARE(window[L::Label3], QStringLiteral("Правильно!"));
+        QCOMPARE(window[L::Label4], QStringLiteral("Правильных: 2/3"));
+        QCOMPARE(window.memo, QStringLiteral("END!!!!!!!!!   Оценка: 3"));
+        QCOMPARE(window.hidden, (std::set{L::Lab1, L::Lab2, L::Lab3, L::Lab4}));
+        QCOMPARE(run.shown(), 4); // the last answer draws one more question
+        QCOMPARE(window[L::Label1], QStringLiteral("Кол-во вопросов: 3/6"));
+    }
+
+    void lastWrongAnswerStillSetsTheRightLine() {
+        writeTest(fixture::numberedTest(2, 1));
+        TestRun run(window, counting(1));
+        QVERIFY(run.load());
+        run.start();
+        const std::int32_t k = run.asked()[1];
+        QVERIFY(k == 1 || k == 2);
+        run.cli(wrongAnswerOf(k));
+        QCOMPARE(window[L::Label2], QStringLiteral("Ответов:1"));
+        QCOMPARE(window[L::Label3], QStringLiteral("Не правильно!"));
+        QCOMPARE(window[L::Label4], QStringLiteral("Правильных: 0/1"));
+        QCOMPARE(window.memo, QStringLiteral("END!!!!!!!!!   Оценка: 0"));
+    }
+
+    void drawsNeverRepeatAndReachEveryQuestion() {
+        writeTest(fixture::numberedTest(10, 5));
+        std::set<std::int32_t> reached;
+        for (std::uint32_t seed = 0; seed < 300; ++seed) {
+            FakeRunnerWindow w;
+            TestRun run(w, counting(seed * 11));
+            QVERIFY(run.load());
+            run.start();
+            for (int i = 0; i < 5; ++i)
+                run.cli(1);
+            QCOMPARE(run.shown(), 6);
+            const auto& asked = run.asked();
+            QCOMPARE(asked[0], 0);
+            std::set<std::int32_t> drawn(asked.begin() + 1, asked.begin() + 7);
+            QCOMPARE(drawn.size(), size_t(6));
+            QVERIFY(*drawn.begin() >= 1 && *drawn.rbegin() <= 10);
+            QVERIFY(std::all_of(asked.begin() + 7, asked.end(), [](auto n) { return n == 0; }));
+            reached.insert(drawn.begin(), drawn.end());
+        }
+        QCOMPARE(reached.size(), size_t(10));
+    }
+
+    void clockSeededRunsDiffer() {
+        writeTest(fixture::numberedTest(300, 150));
+        std::set<std::vector<std::int32_t>> runs;
+        for (int i = 0; i < 5; ++i) {
+            FakeRunnerWindow w;
+            TestRun run(w);
+            QVERIFY(run.load());
+            run.start();
+            for (int a = 0; a < 150; ++a)
+                run.cli(1);
+            runs.insert(run.asked());
+        }
+        QCOMPARE(runs.size(), size_t(5));
+    }
+
+    void answerBeforeStart() {
+        writeTest(fixture::numberedTest(6, 2));
+        TestRun run(window, counting(3));
+        QVERIFY(run.load());
+        run.cli(1);
+        QCOMPARE(window[L::Label2], QStringLiteral("Ответов:0"));
+        QCOMPARE(window[L::Label3], QStringLiteral("Не правильно!"));
+        QVERIFY(window.memo.startsWith(QStringLiteral("Вопрос ")));
+        QVERIFY(!window.startHidden);
+        // The start button then skips the question on screen, and the run ends one answer earlier.
+        run.start();
+        QVERIFY(window.startHidden);
+        QCOMPARE(run.shown(), 2);
+        run.cli(rightAnswerOf(run.asked()[2]));
+        QCOMPARE(window[L::Label2], QStringLiteral("Ответов:2"));
+        QVERIFY(window.memo.startsWith(QStringLiteral("END!!!!!!!!!   Оценка: ")));
+    }
+
+    void startAfterAnExhaustedPoolLeavesTheScreen() {
+        // 2 questions, 1 to ask: an answer before the start and the last answer draw both questions.
+        writeTest(fixture::numberedTest(2, 1));
+        TestRun run(window, counting(5));
+        QVERIFY(run.load());
+        run.cli(1);
+        run.cli(1);
+        QCOMPARE(run.shown(), 2);
+        QVERIFY(window.memo.startsWith(QStringLiteral("END!!!!!!!!!   Оценка: ")));
+        const FakeRunnerWindow before = window;
+        run.start();
+        QCOMPARE(run.shown(), 3);
+        QCOMPARE(run.asked().size(), size_t(3));
+        QCOMPARE(window.memo, before.memo);
+        QCOMPARE(window.labels, before.labels);
+        QVERIFY(window.startHidden);
+    }
+
+    void questionWithNoRightAnswerIsAlwaysWrong() {
+        QByteArray bytes;
+        for (int i = 0; i < 2; ++i)
+            bytes += recordBytes(Record{2, 1, "q", {"a", "b", "c", "d"}, 0});
+        writeTest(bytes);
+        for (std::uint8_t a = 1; a <= 4; ++a) {
+            FakeRunnerWindow w;
+            TestRun run(w, counting(a));
+            QVERIFY(run.load());
+            run.start();
+            run.cli(a);
+            QCOMPARE(w[L::Label3], QStringLiteral("Не правильно!"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunTest)
+#include "tst_testrun.moc"
