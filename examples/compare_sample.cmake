@@ -1,0 +1,8 @@
+execute_process(COMMAND ${TOOL} ${SOURCE} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "make_test failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT} ${SAMPLE} RESULT_VARIABLE differs)
+if(differs)
+    message(FATAL_ERROR "examples/sample.tst is not what examples/sample.txt makes: run make_test again")
+endif()

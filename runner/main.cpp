@@ -1,0 +1,15 @@
+#include "Unit1.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    AnswerLabel::installAccessibility();
+    TForm1 Form1;
+    // A test that cannot be run ends the program before its window is ever shown.
+    if (!Form1.testLoaded())
+        return EXIT_FAILURE;
+    Form1.show();
+    return app.exec();
+}

@@ -1,0 +1,237 @@
+#include "Fixtures.h"
+#include "Unit1.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The question number on screen, read from the memo ("Вопрос k").
+int questionOnScreen(const TForm1& form) {
+    const auto match = QRegularExpression(QStringLiteral("^Вопрос (\\d+)$")).match(form.Memo1->toPlainText());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+AnswerLabel* answerLabel(TForm1& form, int k) { return std::array{form.Lab1, form.Lab2, form.Lab3, form.Lab4}[k - 1]; }
+int rightAnswerOf(int k) { return (k - 1) % 4 + 1; }
+int wrongAnswerOf(int k) { return k % 4 + 1; }
+
+} // namespace
+
+class RunnerWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString previous;
+
+    void showAndActivate(TForm1& form) {
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        AnswerLabel::installAccessibility();
+        previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+    }
+    void cleanupTestCase() { QDir::setCurrent(previous); }
+    void init() { QVERIFY(fixture::writeFile("test.tst", fixture::numberedTest(6, 3))); }
+
+    void wholeRunThroughTheWindow() {
+        TForm1 form;
+        QVERIFY(form.testLoaded());
+        showAndActivate(form);
+        for (QLabel* l : {form.Label1, form.Label2, form.Label3, form.Label4})
+            QCOMPARE(l->text(), QString());
+
+        click(form.Button1);
+        QVERIFY(form.Button1->isHidden());
+        int k = questionOnScreen(form);
+        QVERIFY(k >= 1 && k <= 6);
+        QCOMPARE(form.Label1->text(), QStringLiteral("Кол-во вопросов: 3/6"));
+        QCOMPARE(form.Lab2->text(), QStringLiteral("Ответ %1.2").arg(k));
+
+        click(answerLabel(form, wrongAnswerOf(k)));
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:1"));
+        QCOMPARE(form.Label3->text(), QStringLiteral("Не правильно!"));
+        QCOMPARE(form.Label4->text(), QString());
+        const int second = questionOnScreen(form);
+        QVERIFY(second != k && second >= 1);
+        k = second;
+
+        click(answerLabel(form, rightAnswerOf(k)));
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:2"));
+        QCOMPARE(form.Label3->text(), QStringLiteral("Правильно!"));
+        QCOMPARE(form.Label4->text(), QStringLiteral("Правильных: 1/3"));
+        k = questionOnScreen(form);
+        QCOMPARE(form.Lab4->text(), QStringLiteral("Ответ %1.4").arg(k));
+        QCOMPARE(form.Lab4->width(), form.Lab4->sizeHint().width()); // sized to its text
+
+        click(answerLabel(form, rightAnswerOf(k)));
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:3"));
+        QCOMPARE(form.Label4->text(), QStringLiteral("Правильных: 2/3"));
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("END!!!!!!!!!   Оценка: 3"));
+        for (QLabel* l : {form.Lab1, form.Lab2, form.Lab3, form.Lab4})
+            QVERIFY(l->isHidden());
+        QVERIFY(form.Label4->width() >= form.Label4->sizeHint().width());
+    }
+
+    void answerBeforeTheStart() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Lab1);
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:0"));
+        QCOMPARE(form.Label3->text(), QStringLiteral("Не правильно!"));
+        QVERIFY(questionOnScreen(form) >= 1);
+        QVERIFY(form.Button1->isVisible());
+    }
+
+    void keyboardAndScreenReaderAnswerAsAClickDoes() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button1);
+        int k = questionOnScreen(form);
+        QTest::keyClick(&form, Qt::Key(Qt::Key_0 + rightAnswerOf(k)), Qt::AltModifier);
+        QCOMPARE(form.Label3->text(), QStringLiteral("Правильно!"));
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:1"));
+
+        k = questionOnScreen(form);
+        QAccessibleInterface* lab = QAccessible::queryAccessibleInterface(answerLabel(form, rightAnswerOf(k)));
+        QVERIFY(lab && lab->actionInterface());
+        QCOMPARE(lab->text(QAccessible::Name), QStringLiteral("Ответ %1.%2").arg(k).arg(rightAnswerOf(k)));
+        QCOMPARE(lab->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        lab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:2"));
+        QCOMPARE(form.Label4->text(), QStringLiteral("Правильных: 2/3"));
+
+        QTest::keyClick(&form, Qt::Key_1, Qt::AltModifier); // the last answer hides the labels
+        QVERIFY(form.Memo1->toPlainText().startsWith(QStringLiteral("END!!!!!!!!!")));
+        const QString line = form.Label2->text();
+        QTest::keyClick(&form, Qt::Key_2, Qt::AltModifier);
+        lab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(form.Label2->text(), line); // hidden answers take no more answers
+        QCOMPARE(form.Memo1->toPlainText().left(12), QStringLiteral("END!!!!!!!!!"));
+    }
+
+    void closesInAnyState_data() {
+        QTest::addColumn<int>("answers");
+        QTest::newRow("ready") << -1;
+        QTest::newRow("asking") << 1;
+        QTest::newRow("finished") << 3;
+    }
+    void closesInAnyState() {
+        QFETCH(int, answers);
+        TForm1 form;
+        showAndActivate(form);
+        if (answers >= 0)
+            click(form.Button1);
+        for (int i = 0; i < answers; ++i)
+            click(form.Lab1);
+        click(form.Button2);
+        QVERIFY(!form.isVisible());
+    }
+
+    void layout() {
+        TForm1 form;
+        showAndActivate(form);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Test"));
+        QCOMPARE(form.size(), QSize(551, 489));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(form.Memo1->geometry(), QRect(40, 56, 473, 201));
+        QCOMPARE(form.Button1->geometry(), QRect(232, 264, 75, 25));
+        QCOMPARE(form.Button2->geometry(), QRect(456, 456, 75, 25));
+        QCOMPARE(form.Label5->geometry(), QRect(184, 472, 160, 16));
+        QCOMPARE(form.Button1->text(), QStringLiteral("Начать"));
+        QCOMPARE(form.Button2->text(), QStringLiteral("Закрыть"));
+        QCOMPARE(form.Button1->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(form.Label4->pos(), QPoint(88, 24));
+        QCOMPARE(form.Label3->pos(), QPoint(232, 24));
+        QCOMPARE(form.Label1->pos(), QPoint(328, 24));
+        QCOMPARE(form.Label2->pos(), QPoint(56, 264));
+        const std::array tops{304, 336, 368, 392};
+        for (int n = 1; n <= 4; ++n) {
+            AnswerLabel* lab = answerLabel(form, n);
+            QCOMPARE(lab->geometry().topLeft(), QPoint(32, tops[size_t(n - 1)]));
+            QCOMPARE(lab->height(), 29);
+            QCOMPARE(lab->font().pixelSize(), 24);
+            QVERIFY(lab->font().underline());
+            QCOMPARE(lab->palette().color(QPalette::WindowText), QColor(Qt::red));
+            QVERIFY(!lab->autoFillBackground());
+            QCOMPARE(lab->cursor().shape(), Qt::PointingHandCursor);
+        }
+        QCOMPARE(form.Label5->font().pixelSize(), 13);
+        QVERIFY(form.Label5->font().bold() && form.Label5->font().italic());
+        // Lab4 lies above Lab3 where they overlap.
+        QVERIFY(form.children().indexOf(form.Lab4) > form.children().indexOf(form.Lab3));
+        QCOMPARE(QApplication::focusWidget(), form.Memo1);
+        for (QWidget* next : std::initializer_list<QWidget*>{form.Button1, form.Button2, form.Memo1}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void typingInTheMemoChangesNothingOfTheRun() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button1);
+        const int k = questionOnScreen(form);
+        const QString answerLine = form.Lab1->text();
+        form.Memo1->setFocus();
+        QTest::keyClicks(form.Memo1, "typed 1234");
+        QTest::keyClick(form.Memo1, Qt::Key_Return);
+        QCOMPARE(form.Lab1->text(), answerLine);
+        QCOMPARE(form.Label2->text(), QString());
+        click(answerLabel(form, rightAnswerOf(k)));
+        QCOMPARE(form.Label3->text(), QStringLiteral("Правильно!"));
+    }
+
+    void theProgramRefusesAnUnrunnableTest_data() {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("missing") << false << QByteArray();
+        QTest::newRow("asks too many") << true << fixture::numberedTest(4, 3);
+        QTest::newRow("empty") << true << QByteArray();
+    }
+    void theProgramRefusesAnUnrunnableTest() {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir folder;
+        if (present)
+            QVERIFY(fixture::writeFile(folder.filePath("test.tst"), bytes));
+        QProcess program;
+        program.setWorkingDirectory(folder.path());
+        program.start(QStringLiteral(KIT_RUNNER_BINARY), {});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(program.exitCode() != 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+        QVERIFY(QFile::exists(folder.filePath("test.tst")));
+        QCOMPARE(fixture::readFile(folder.filePath("test.tst")), bytes);
+    }
+
+    void theProgramStaysUpOnAGoodTest() {
+        QTemporaryDir folder;
+        QVERIFY(fixture::writeFile(folder.filePath("test.tst"), fixture::numberedTest(4, 2)));
+        QProcess program;
+        program.setWorkingDirectory(folder.path());
+        program.start(QStringLiteral(KIT_RUNNER_BINARY), {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(!program.waitForFinished(1500));
+        program.terminate();
+        QVERIFY(program.waitForFinished(5000));
+    }
+};
+
+QTEST_MAIN(RunnerWindowTest)
+#include "tst_runner_window.moc"
