@@ -1,0 +1,82 @@
+#pragma once
+// The editor's rules without any widget: the question table sized by two counts, the current row and
+// the commands that move a question between the table and the window's fields, and the file commands
+// that open a test into the table and save it. The window forwards its events here and is reached
+// only through EditorWindow.
+
+#include "SpinRange.h"
+#include "TQuestion.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+enum class Spin { SpinEdit1, SpinEdit2, SpinEdit3 };
+enum class EditorLabel { Label1, Label2 };
+
+// The start ranges of the three fields: question number, total, ask count.
+inline constexpr SpinRange SpinEdit1Range{1, 300};
+inline constexpr SpinRange SpinEdit2Range{2, 300};
+inline constexpr SpinRange SpinEdit3Range{1, 150};
+
+inline const QString ErrorText = QStringLiteral("ERROR!");
+
+// What the commands need of the window. Answers, edits and radio buttons are numbered 1..4.
+class EditorWindow {
+public:
+    virtual ~EditorWindow() = default;
+    // A spin field's value, brought into its range before it is read. Any change of SpinEdit3's value,
+    // also one the program makes, runs the count link.
+    virtual int spinValue(Spin spin) = 0;
+    virtual void setSpinValue(Spin spin, int value) = 0;
+    virtual void setSpinMinimum(Spin spin, int minimum) = 0;
+    virtual void setSpinMaximum(Spin spin, int maximum) = 0;
+    // Line breaks are '\n'.
+    virtual QString memoText() = 0;
+    virtual void setMemoText(const QString& text) = 0;
+    virtual QString editText(int number) = 0;
+    virtual void setEditText(int number, const QString& text) = 0;
+    virtual void checkRadio(int number) = 0;
+    virtual bool radioChecked(int number) = 0;
+    virtual void setLabelText(EditorLabel label, const QString& text) = 0;
+    // Button1 (go to) and Button2 (accept).
+    virtual void enableButtons() = 0;
+    virtual void setStatusText(const QString& text) = 0;
+    // The name chosen in the dialog, or nothing when it was cancelled.
+    virtual std::optional<QString> showOpenDialog() = 0;
+    virtual std::optional<QString> showSaveDialog() = 0;
+    virtual void closeWindow() = 0;
+};
+
+class QuestionEditor {
+public:
+    explicit QuestionEditor(EditorWindow& window);
+
+    void SpinEdit3Change(); // count link
+    void Button3Click();    // apply counts
+    void Button1Click();    // go to
+    void Button2Click();    // accept
+    void Open1Click();
+    void Save1Click();
+    void Exit1Click();
+
+    [[nodiscard]] const QuestionTable& questions() const { return Questions; }
+    [[nodiscard]] std::uint16_t total() const { return Total; }
+    [[nodiscard]] std::uint16_t askCount() const { return AskCount; }
+    [[nodiscard]] std::uint16_t current() const { return Current; }
+    [[nodiscard]] const QString& openName() const { return OpenName; }
+    [[nodiscard]] const QString& saveName() const { return SaveName; }
+
+private:
+    void resizeTable(int total);
+    void showError();
+
+    EditorWindow& window_;
+    // Row 0 is a scratch row no file command reads or writes; the table always has it.
+    QuestionTable Questions{1};
+    std::uint16_t Total = 0;
+    std::uint16_t AskCount = 0;
+    std::uint16_t Current = 0;
+    QString OpenName;
+    QString SaveName;
+};

@@ -1,0 +1,78 @@
+#pragma once
+// The editor's window as plain state. Its spin fields behave as the real ones: the value is kept in
+// range (by the same SpinRange), a raised minimum or lowered maximum moves it, and a change of
+// SpinEdit3's value runs the count link.
+
+#include "QuestionEditor.h"
+
+#include <array>
+#include <deque>
+
+struct FakeEditorWindow : EditorWindow {
+    struct Field {
+        SpinRange range;
+        int value;
+    };
+    QuestionEditor* editor = nullptr;
+    std::array<Field, 3> spins{{{SpinEdit1Range, 1}, {SpinEdit2Range, 2}, {SpinEdit3Range, 1}}};
+    QString memo;
+    std::array<QString, 4> edits;
+    std::array<bool, 4> radios{};
+    QString label1, label2, status;
+    bool buttonsEnabled = false;
+    bool closed = false;
+    // What the person chooses in the next dialogs; an empty queue cancels.
+    std::deque<QString> openChoices, saveChoices;
+    int openDialogs = 0, saveDialogs = 0;
+
+    Field& field(Spin spin) { return spins[static_cast<std::size_t>(spin)]; }
+
+    int spinValue(Spin spin) override { return field(spin).range.bring(field(spin).value); }
+    void setSpinValue(Spin spin, int value) override {
+        Field& f = field(spin);
+        const int old = f.value;
+        f.value = f.range.bring(value);
+        if (spin == Spin::SpinEdit3 && f.value != old && editor)
+            editor->SpinEdit3Change();
+    }
+    void setSpinMinimum(Spin spin, int minimum) override {
+        field(spin).range.minimum = minimum;
+        field(spin).range.maximum = std::max(field(spin).range.maximum, minimum);
+        setSpinValue(spin, field(spin).value);
+    }
+    void setSpinMaximum(Spin spin, int maximum) override {
+        field(spin).range.maximum = maximum;
+        field(spin).range.minimum = std::min(field(spin).range.minimum, maximum);
+        setSpinValue(spin, field(spin).value);
+    }
+    // As the person types text into the field and leaves it.
+    void typeInto(Spin spin, const QString& text) { setSpinValue(spin, field(spin).range.read(text)); }
+
+    QString memoText() override { return memo; }
+    void setMemoText(const QString& text) override { memo = text; }
+    QString editText(int n) override { return edits[static_cast<std::size_t>(n - 1)]; }
+    void setEditText(int n, const QString& text) override { edits[static_cast<std::size_t>(n - 1)] = text; }
+    void checkRadio(int n) override {
+        radios = {};
+        radios[static_cast<std::size_t>(n - 1)] = true;
+    }
+    bool radioChecked(int n) override { return radios[static_cast<std::size_t>(n - 1)]; }
+    void setLabelText(EditorLabel label, const QString& text) override {
+        (label == EditorLabel::Label1 ? label1 : label2) = text;
+    }
+    void enableButtons() override { buttonsEnabled = true; }
+    void setStatusText(const QString& text) override { status = text; }
+    std::optional<QString> showOpenDialog() override { return choose(openChoices, openDialogs); }
+    std::optional<QString> showSaveDialog() override { return choose(saveChoices, saveDialogs); }
+    void closeWindow() override { closed = true; }
+
+private:
+    static std::optional<QString> choose(std::deque<QString>& choices, int& shown) {
+        ++shown;
+        if (choices.empty())
+            return std::nullopt;
+        QString name = choices.front();
+        choices.pop_front();
+        return name;
+    }
+};

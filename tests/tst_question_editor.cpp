@@ -1,0 +1,500 @@
+#include "Codepage.h"
+#include "FakeEditorWindow.h"
+#include "FakeRunnerWindow.h"
+#include "Fixtures.h"
+
+#include <QDir>
+#include <QtEndian>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+using fixture::cp1251;
+using fixture::Record;
+using fixture::recordBytes;
+
+namespace {
+
+// An editor with its window, wired as the real window wires them.
+struct Editor {
+    FakeEditorWindow window;
+    QuestionEditor core{window};
+    Editor() { window.editor = &core; }
+
+    void apply(int total, int askCount) {
+        window.setSpinValue(Spin::SpinEdit3, askCount);
+        window.setSpinValue(Spin::SpinEdit2, total);
+        core.Button3Click();
+    }
+    void goTo(int n) {
+        window.setSpinValue(Spin::SpinEdit1, n);
+        core.Button1Click();
+    }
+    // Go to question n, fill the fields and accept.
+    void author(int n, const QString& question, int right) {
+        goTo(n);
+        window.memo = question;
+        for (int a = 1; a <= 4; ++a)
+            window.edits[size_t(a - 1)] = QStringLiteral("%1: ответ %2").arg(n).arg(a);
+        window.checkRadio(right);
+        core.Button2Click();
+    }
+    void open(const QString& name) {
+        window.openChoices.push_back(name);
+        core.Open1Click();
+    }
+    QString question(int row) const { return displayText(core.questions()[size_t(row)].QuestionText.bytes()); }
+};
+
+QByteArray rowBytes(const TQuestion& q) { return QByteArray(reinterpret_cast<const char*>(&q), sizeof q); }
+
+} // namespace
+
+class QuestionEditorTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+private Q_SLOTS:
+    void countLink() {
+        Editor e;
+        auto& total = e.window.field(Spin::SpinEdit2);
+        e.window.setSpinValue(Spin::SpinEdit2, 50);
+        e.window.setSpinValue(Spin::SpinEdit3, 40);
+        QCOMPARE(total.range.minimum, 80);
+        QCOMPARE(total.value, 80);
+        e.window.setSpinValue(Spin::SpinEdit3, 10);
+        QCOMPARE(total.range.minimum, 20);
+        QCOMPARE(total.value, 80);
+        e.window.typeInto(Spin::SpinEdit3, QStringLiteral("150"));
+        QCOMPARE(total.value, 300);
+        e.window.setSpinValue(Spin::SpinEdit2, 100);
+        QCOMPARE(total.value, 300); // no choice but 300
+        e.window.typeInto(Spin::SpinEdit3, QStringLiteral("1000"));
+        QCOMPARE(e.window.spinValue(Spin::SpinEdit3), 150);
+        e.window.typeInto(Spin::SpinEdit3, QStringLiteral("пять"));
+        QCOMPARE(e.window.spinValue(Spin::SpinEdit3), 1); // not a number: the minimum
+        QCOMPARE(total.range.minimum, 2);
+    }
+
+    void applyCountsGrowsAndShrinksTheTable() {
+        Editor e;
+        QVERIFY(!e.window.buttonsEnabled);
+        e.apply(10, 5);
+        QVERIFY(e.window.buttonsEnabled);
+        QCOMPARE(e.core.questions().size(), size_t(11));
+        QCOMPARE(e.window.field(Spin::SpinEdit1).range.maximum, 10);
+        for (int k = 1; k <= 10; ++k)
+            e.author(k, QStringLiteral("Вопрос %1").arg(k), 1);
+
+        e.apply(20, 3);
+        QCOMPARE(e.core.questions().size(), size_t(21));
+        QCOMPARE(e.question(10), QStringLiteral("Вопрос 10"));
+        QCOMPARE(e.question(11), QString());
+        for (int k = 1; k <= 20; ++k) {
+            QCOMPARE(e.core.questions()[size_t(k)].Total, 20);
+            QCOMPARE(e.core.questions()[size_t(k)].AskCount, 3);
+        }
+        QCOMPARE(e.core.questions()[0].Total, 0); // the scratch row is left alone
+
+        e.apply(4, 2);
+        QCOMPARE(e.core.questions().size(), size_t(5));
+        e.apply(10, 2);
+        QCOMPARE(e.question(4), QStringLiteral("Вопрос 4"));
+        QCOMPARE(e.question(5), QString()); // dropped rows come back empty
+    }
+
+    void goToShowsTheRow() {
+        Editor e;
+        e.apply(10, 5);
+        e.author(3, QStringLiteral("Две\nстроки"), 2);
+        e.goTo(1);
+        QCOMPARE(e.window.label1, QStringLiteral("Текущий: 1"));
+        QCOMPARE(e.window.label2, QStringLiteral("Всего: 5/10"));
+        QVERIFY(e.window.radioChecked(2)); // question 1 has no right answer: the radio stays
+        e.core.Button2Click();
+        QCOMPARE(e.core.questions()[1].CorrectAnswer, 2);
+
+        e.goTo(3);
+        QCOMPARE(e.window.memo, QStringLiteral("Две\nстроки"));
+        QCOMPARE(e.window.edits[3], QStringLiteral("3: ответ 4"));
+
+        e.window.setSpinValue(Spin::SpinEdit1, 9);
+        e.apply(4, 2); // the field still shows 4 at most; a stale larger number is brought in
+        e.window.field(Spin::SpinEdit1).value = 9;
+        e.core.Button1Click();
+        QCOMPARE(e.core.current(), 4);
+        QCOMPARE(e.window.label1, QStringLiteral("Текущий: 4"));
+    }
+
+    void accept_data() {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("lines joined by CR LF") << QStringLiteral("а\nб\nв") << QByteArray("\xE0\r\n\xE1\r\n\xE2");
+        QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\r\nc\nd") << QByteArray("a\r\nb\r\nc\r\nd");
+        QTest::newRow("no break added at the end") << QStringLiteral("x\n") << QByteArray("x\r\n");
+        QTest::newRow("cut at 255 bytes") << QString(300, QChar(u'Я')) << QByteArray(255, '\xDF');
+        QTest::newRow("empty") << QString() << QByteArray();
+    }
+    void accept() {
+        QFETCH(QString, memo);
+        QFETCH(QByteArray, stored);
+        Editor e;
+        e.apply(2, 1);
+        e.goTo(1);
+        e.window.memo = memo;
+        e.window.edits = {QString(200, QChar(u'ж')), QStringLiteral("два"), QString(), QStringLiteral("☃")};
+        e.core.Button2Click();
+        const TQuestion& row = e.core.questions()[1];
+        QCOMPARE(row.QuestionText.bytes(), stored.toStdString());
+        QCOMPARE(row.Answer1.bytes(), QByteArray(128, '\xE6').toStdString());
+        QCOMPARE(row.Answer2.bytes(), cp1251(QStringLiteral("два")).toStdString());
+        QCOMPARE(row.Answer3.bytes(), "");
+        QCOMPARE(row.Answer4.bytes(), "?");
+        QCOMPARE(row.CorrectAnswer, 0); // none checked: kept
+        QCOMPARE(row.Total, 2);
+    }
+
+    void acceptTakesTheLastCheckedRadio() {
+        Editor e;
+        e.apply(2, 1);
+        e.author(1, QStringLiteral("q"), 3);
+        QCOMPARE(e.core.questions()[1].CorrectAnswer, 3);
+        e.window.radios = {false, true, false, true};
+        e.core.Button2Click();
+        QCOMPARE(e.core.questions()[1].CorrectAnswer, 4);
+        e.window.radios = {};
+        e.core.Button2Click();
+        QCOMPARE(e.core.questions()[1].CorrectAnswer, 4);
+    }
+
+    void goToThenAcceptLeavesTheRow() {
+        Editor e;
+        e.apply(2, 1);
+        e.author(1, QStringLiteral("строка 1\nстрока 2"), 4);
+        const QByteArray before = rowBytes(e.core.questions()[1]);
+        e.goTo(2);
+        e.goTo(1);
+        e.core.Button2Click();
+        QCOMPARE(rowBytes(e.core.questions()[1]), before);
+    }
+
+    void acceptBeforeAnyGoToStoresIntoTheScratchRow() {
+        Editor e;
+        e.apply(2, 1);
+        e.window.memo = QStringLiteral("lost");
+        e.core.Button2Click();
+        QCOMPARE(e.question(0), QStringLiteral("lost"));
+        QCOMPARE(e.question(1), QString());
+    }
+
+    void shrinkingBelowTheCurrentRowGoesBackToTheScratchRow() {
+        Editor e;
+        e.apply(20, 2);
+        e.goTo(15);
+        e.apply(10, 2);
+        QCOMPARE(e.core.current(), 0);
+        e.core.Button2Click(); // must not store outside the table
+        QCOMPARE(e.core.questions().size(), size_t(11));
+    }
+
+    void saveAndOpenRoundTrip() {
+        Editor e;
+        e.apply(4, 2);
+        e.author(1, QStringLiteral("Первый\nвопрос"), 2);
+        e.author(4, QStringLiteral("Последний"), 4);
+        e.window.saveChoices.push_back(path("round.tst"));
+        e.core.Save1Click();
+        QCOMPARE(e.window.saveDialogs, 1);
+        QCOMPARE(e.window.status, QString());
+
+        QByteArray expected;
+        for (int k = 1; k <= 4; ++k) {
+            Record r{4, 2, {}, {}, 0};
+            if (k == 1 || k == 4) {
+                r.question = cp1251(k == 1 ? QStringLiteral("Первый\r\nвопрос") : QStringLiteral("Последний"));
+                for (int a = 1; a <= 4; ++a)
+                    r.answers[a - 1] = cp1251(QStringLiteral("%1: ответ %2").arg(k).arg(a));
+                r.correct = std::uint8_t(k == 1 ? 2 : 4);
+            }
+            expected += recordBytes(r);
+        }
+        QCOMPARE(fixture::readFile(path("round.tst")), expected);
+
+        Editor other;
+        other.open(path("round.tst"));
+        QCOMPARE(other.window.status, QString());
+        QVERIFY(other.window.buttonsEnabled);
+        QCOMPARE(other.window.spinValue(Spin::SpinEdit2), 4);
+        QCOMPARE(other.window.spinValue(Spin::SpinEdit3), 2);
+        QCOMPARE(other.window.field(Spin::SpinEdit1).range.maximum, 4);
+        QCOMPARE(other.window.label1, QString()); // open shows no question until a go to
+        other.goTo(1);
+        QCOMPARE(other.window.memo, QStringLiteral("Первый\nвопрос"));
+        QVERIFY(other.window.radioChecked(2));
+    }
+
+    void saveTargets() {
+        QVERIFY(fixture::writeFile(path("a.tst"), fixture::numberedTest(4, 2)));
+        QVERIFY(fixture::writeFile(path("b.tst"), fixture::numberedTest(6, 3)));
+        Editor e;
+        e.open(path("a.tst"));
+        e.author(1, QStringLiteral("изменён"), 3);
+        e.core.Save1Click(); // back to the opened file, no dialog
+        QCOMPARE(e.window.saveDialogs, 0);
+        Editor check;
+        check.open(path("a.tst"));
+        QCOMPARE(check.question(1), QStringLiteral("изменён"));
+
+        Editor s;
+        s.apply(2, 1);
+        s.window.saveChoices.push_back(path("chosen.tst"));
+        s.core.Save1Click();
+        s.core.Save1Click(); // the same name, no dialog
+        QCOMPARE(s.window.saveDialogs, 1);
+        s.open(path("b.tst"));
+        s.core.Save1Click(); // still the name chosen in the save dialog
+        QCOMPARE(s.window.saveDialogs, 1);
+        QCOMPARE(fixture::readFile(path("chosen.tst")).size(), 6 * 784);
+        QCOMPARE(fixture::readFile(path("b.tst")), fixture::numberedTest(6, 3));
+    }
+
+    void saveWithNoTargetDoesNothing() {
+        Editor e;
+        e.apply(2, 1);
+        const QStringList before = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        e.core.Save1Click(); // dialog cancelled
+        QCOMPARE(e.window.saveDialogs, 1);
+        QCOMPARE(e.window.status, QString());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+    }
+
+    void saveBeforeAnyCountsWritesAnEmptyFile() {
+        QVERIFY(fixture::writeFile(path("emptied.tst"), fixture::numberedTest(2, 1)));
+        Editor e;
+        e.window.saveChoices.push_back(path("emptied.tst"));
+        e.core.Save1Click();
+        QCOMPARE(QFileInfo(path("emptied.tst")).size(), 0);
+        QCOMPARE(e.window.status, QString());
+    }
+
+    void openSizesTheTableByTheFileCounts_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("askCount");
+        QTest::addColumn<int>("fromFile"); // rows that hold a question of the file
+        QTest::newRow("10 questions") << fixture::numberedTest(10, 5) << 10 << 5 << 10;
+        QTest::newRow("20 questions") << fixture::numberedTest(20, 3) << 20 << 3 << 20;
+        QByteArray big = fixture::numberedTest(300, 1);
+        for (int k = 0; k < 300; ++k)
+            fixture::putInt32(big, k * 784, 500);
+        QTest::newRow("total 500 opens as 300") << big << 300 << 1 << 300;
+        QTest::newRow("5 of 5 opens as 10") << fixture::numberedTest(5, 5) << 10 << 5 << 5;
+        QTest::newRow("ask 0 opens as 1") << fixture::numberedTest(4, 0) << 4 << 1 << 4;
+        QTest::newRow("trailing bytes") << fixture::numberedTest(3, 1) + "tail" << 3 << 1 << 3;
+    }
+    void openSizesTheTableByTheFileCounts() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, total);
+        QFETCH(int, askCount);
+        QFETCH(int, fromFile);
+        QVERIFY(fixture::writeFile(path("sized.tst"), bytes));
+        Editor e;
+        e.apply(15, 2);
+        e.author(12, QStringLiteral("старый 12"), 1);
+        e.open(path("sized.tst"));
+        QCOMPARE(int(e.core.total()), total);
+        QCOMPARE(int(e.core.askCount()), askCount);
+        QCOMPARE(e.core.questions().size(), size_t(total) + 1);
+        QCOMPARE(e.question(1), QStringLiteral("Вопрос 1"));
+        QCOMPARE(e.question(fromFile), QStringLiteral("Вопрос %1").arg(fromFile));
+        if (fromFile < total) // rows the file has no record for keep what the table held
+            QCOMPARE(e.question(fromFile + 1), QString());
+        if (total >= 12 && fromFile < 12)
+            QCOMPARE(e.question(12), QStringLiteral("старый 12"));
+        // Rows keep the counts they were read with.
+        QCOMPARE(e.core.questions()[1].Total, qFromLittleEndian<std::int32_t>(bytes.constData()));
+        QCOMPARE(e.window.status, QString(fromFile < total ? ErrorText : QString()));
+    }
+
+    void openFailures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("record 0 cut short") << "cut";
+        QTest::newRow("folder") << "folder";
+    }
+    void openFailures() {
+        QFETCH(QString, kind);
+        const QString name = path("failing-" + kind + ".tst");
+        if (kind == "empty")
+            QVERIFY(fixture::writeFile(name, {}));
+        if (kind == "cut")
+            QVERIFY(fixture::writeFile(name, fixture::numberedTest(2, 1).left(500)));
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(name));
+        const QByteArray before = fixture::readFile(name);
+
+        Editor e;
+        e.apply(6, 3);
+        e.author(2, QStringLiteral("сохранится"), 1);
+        e.open(name);
+        QCOMPARE(e.window.status, ErrorText);
+        QVERIFY(e.window.buttonsEnabled);
+        // Nothing of the table changes when the file has no whole first record.
+        QCOMPARE(int(e.core.total()), 6);
+        QCOMPARE(e.question(2), QStringLiteral("сохранится"));
+        QCOMPARE(fixture::readFile(name), before);
+        QCOMPARE(QFileInfo::exists(name), kind != "missing");
+    }
+
+    void failedOpenStillLeavesAWorkingEditor() {
+        Editor e;
+        e.open(path("nowhere.tst"));
+        QCOMPARE(e.window.status, ErrorText);
+        e.core.Button1Click(); // no questions: only the scratch row
+        QCOMPARE(e.window.label1, QStringLiteral("Текущий: 0"));
+        e.core.Button2Click();
+        e.core.Save1Click(); // the open name is the target; no records to write
+        QCOMPARE(QFileInfo(path("nowhere.tst")).size(), 0);
+    }
+
+    void openReadOnlyFileFails() {
+        fixture::openToOthers(dir.path());
+        const QString name = path("readonly-open.tst");
+        QVERIFY(fixture::writeFile(name, fixture::numberedTest(4, 2)));
+        QVERIFY(QFile::setPermissions(name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(fixture::asOrdinaryUser([&] {
+            Editor e;
+            e.open(name);
+            return e.window.status == ErrorText && e.core.total() == 0;
+        }));
+    }
+
+    void eachCommandReportsOnlyItsOwnFailure() {
+        QVERIFY(fixture::writeFile(path("short.tst"), fixture::numberedTest(6, 2).left(3 * 784)));
+        Editor e;
+        e.open(path("short.tst"));
+        QCOMPARE(e.window.status, ErrorText); // the short file is reported at the open
+        e.window.status.clear();
+        e.window.saveChoices.push_back(path("fine.tst"));
+        QVERIFY(fixture::writeFile(path("fine.tst"), {}));
+        e.core.Save1Click();
+        QCOMPARE(e.window.status, QString()); // ...and not again at a save that succeeds
+        QCOMPARE(fixture::readFile(path("short.tst")).size(), 6 * 784);
+    }
+
+    void saveFailures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read-only target") << "readonly";
+        QTest::newRow("target is a folder") << "folder";
+        QTest::newRow("target in a missing folder") << "missing-folder";
+        QTest::newRow("read-only folder, new file") << "readonly-folder";
+    }
+    void saveFailures() {
+        QFETCH(QString, kind);
+        fixture::openToOthers(dir.path());
+        const QString folder = path("save-" + kind);
+        QVERIFY(QDir().mkpath(folder));
+        fixture::openToOthers(folder);
+        QString target = folder + "/target.tst";
+        const QByteArray old = fixture::numberedTest(4, 2);
+        if (kind == "readonly") {
+            QVERIFY(fixture::writeFile(target, old));
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(target));
+        } else if (kind == "missing-folder") {
+            target = folder + "/no/such/target.tst";
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        }
+        QVERIFY(fixture::asOrdinaryUser([&] {
+            Editor e;
+            e.apply(6, 3);
+            e.window.saveChoices.push_back(target);
+            e.core.Save1Click();
+            return e.window.status == ErrorText;
+        }));
+        if (kind == "readonly") {
+            QCOMPARE(fixture::readFile(target), old);
+            QCOMPARE(QFileInfo(target).permissions() & QFile::WriteOwner, QFile::Permissions());
+        }
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 kind == "readonly" ? 1 : 0); // no temporary file is left behind
+        QVERIFY(!QFileInfo(target).isFile() || kind == "readonly");
+    }
+
+    void saveIntoAReadOnlyFolderOverwritesAWritableFile() {
+        fixture::openToOthers(dir.path());
+        const QString folder = path("locked-folder");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + "/test.tst";
+        QVERIFY(fixture::writeFile(target, fixture::numberedTest(4, 2)));
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                                  QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(fixture::asOrdinaryUser([&] {
+            Editor e;
+            e.open(target);
+            e.author(2, QStringLiteral("на месте"), 2);
+            e.core.Save1Click();
+            return e.window.status.isEmpty();
+        }));
+        Editor check;
+        check.open(target);
+        QCOMPARE(check.question(2), QStringLiteral("на месте"));
+        QCOMPARE(check.question(3), QStringLiteral("Вопрос 3"));
+    }
+
+    void saveThatFailsPartWayKeepsTheOldFile() {
+        const QString target = path("limited.tst");
+        const QByteArray old = fixture::numberedTest(4, 2);
+        QVERIFY(fixture::writeFile(target, old));
+        // 100 records do not fit under a limit of 10,000 bytes.
+        QVERIFY(fixture::withFileSizeLimit(10000, [&] {
+            Editor e;
+            e.open(target);
+            e.apply(100, 2);
+            e.core.Save1Click();
+            return e.window.status == ErrorText;
+        }));
+        QCOMPARE(fixture::readFile(target), old);
+        QCOMPARE(QDir(dir.path()).entryList({"limited.tst*"}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void theRunnerLoadsWhatTheEditorSaves() {
+        Editor e;
+        e.apply(4, 2);
+        for (int k = 1; k <= 4; ++k)
+            e.author(k, QStringLiteral("Вопрос %1\nвторая строка").arg(k), (k % 4) + 1);
+        e.window.saveChoices.push_back(path("test.tst"));
+        e.core.Save1Click();
+
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        FakeRunnerWindow w;
+        TestRun run(w);
+        const bool loaded = run.load();
+        QDir::setCurrent(previous);
+        QVERIFY(loaded);
+        QCOMPARE(run.total(), 4);
+        QCOMPARE(run.askCount(), 2);
+        for (size_t k = 1; k <= 4; ++k)
+            QCOMPARE(rowBytes(run.questions()[k]), rowBytes(e.core.questions()[k]));
+    }
+
+    void exitClosesTheWindowWithoutSaving() {
+        Editor e;
+        e.apply(2, 1);
+        e.core.Exit1Click();
+        QVERIFY(e.window.closed);
+        QCOMPARE(e.window.saveDialogs, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(QuestionEditorTest)
+#include "tst_question_editor.moc"
