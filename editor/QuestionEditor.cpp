@@ -66,7 +66,7 @@ void QuestionEditor::Button2Click() {
 void QuestionEditor::showError() { window_.setStatusText(ErrorText); }
 
 void QuestionEditor::Open1Click() {
-    const std::optional<QString> chosen = window_.showOpenDialog();
+    const std::optional<QString> chosen = window_.showOpenDialog(OpenName);
     if (!chosen)
         return;
     OpenName = *chosen;
@@ -103,7 +103,7 @@ void QuestionEditor::Open1Click() {
 
 void QuestionEditor::Save1Click() {
     if (OpenName.isEmpty() && SaveName.isEmpty()) {
-        if (const std::optional<QString> chosen = window_.showSaveDialog())
+        if (const std::optional<QString> chosen = window_.showSaveDialog(SaveName))
             SaveName = *chosen;
     }
     // A name once chosen in the save dialog stays the target, even after another file is opened.

@@ -42,9 +42,10 @@ public:
     // Button1 (go to) and Button2 (accept).
     virtual void enableButtons() = 0;
     virtual void setStatusText(const QString& text) = 0;
-    // The name chosen in the dialog, or nothing when it was cancelled.
-    virtual std::optional<QString> showOpenDialog() = 0;
-    virtual std::optional<QString> showSaveDialog() = 0;
+    // The name chosen in the dialog, or nothing when it was cancelled. Each dialog opens showing the
+    // name last chosen in it.
+    virtual std::optional<QString> showOpenDialog(const QString& lastChosen) = 0;
+    virtual std::optional<QString> showSaveDialog(const QString& lastChosen) = 0;
     virtual void closeWindow() = 0;
 };
 

@@ -62,8 +62,8 @@ struct FakeEditorWindow : EditorWindow {
     }
     void enableButtons() override { buttonsEnabled = true; }
     void setStatusText(const QString& text) override { status = text; }
-    std::optional<QString> showOpenDialog() override { return choose(openChoices, openDialogs); }
-    std::optional<QString> showSaveDialog() override { return choose(saveChoices, saveDialogs); }
+    std::optional<QString> showOpenDialog(const QString&) override { return choose(openChoices, openDialogs); }
+    std::optional<QString> showSaveDialog(const QString&) override { return choose(saveChoices, saveDialogs); }
     void closeWindow() override { closed = true; }
 
 private:

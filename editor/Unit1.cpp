@@ -1,0 +1,266 @@
+#include "Unit1.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace {
+
+const QColor Silver(0xC0, 0xC0, 0xC0);
+const QColor Gray(0x80, 0x80, 0x80);
+const QColor Light3D(0xE3, 0xE3, 0xE3);
+const QColor BtnFace(0xF0, 0xF0, 0xF0);
+
+// "MS Sans Serif" is rarely installed here: fall back to the nearest sans face at the same pixel size.
+QFont sansFont(int pixels) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void fill(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// The text fields have a flat one-pixel border.
+constexpr auto FlatField = "border: 1px solid #808080; background-color: #E3E3E3;";
+
+QFileDialog* testFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    // Open takes a name that does not exist too (the open then reports it); save replaces a file
+    // without asking and adds no extension.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setNameFilter(QStringLiteral("файлы теста (*.tst)"));
+    return dialog;
+}
+
+} // namespace
+
+SpinEdit::SpinEdit(SpinRange range, int value, QWidget* parent) : QSpinBox(parent) {
+    setRange(range.minimum, range.maximum);
+    setValue(value);
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+}
+
+int SpinEdit::takeValue() {
+    interpretText();
+    return value();
+}
+
+void SpinEdit::fixup(QString& input) const { input = QString::number(SpinRange{minimum(), maximum()}.read(input)); }
+
+TForm1::TForm1() : editor_(*this) {
+    setWindowTitle(QStringLiteral("Korvane"));
+    // A tool window: small caption, not resizable. It is still the program's main window.
+    setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_QuitOnClose, true);
+    setFont(sansFont(11));
+    fill(this, QPalette::Window, BtnFace);
+
+    auto* file = menuBar()->addMenu(QStringLiteral("File"));
+    Open1 = file->addAction(QStringLiteral("Open"));
+    Save1 = file->addAction(QStringLiteral("Save"));
+    Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Exit1 = file->addAction(QStringLiteral("Exit"));
+    Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
+    for (QAction* action : {Open1, Save1, Exit1})
+        action->setShortcutContext(Qt::WindowShortcut);
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    client->setFixedSize(550, 410);
+
+    Panel1 = new QFrame(client);
+    Panel1->setGeometry(0, 0, 81, 410);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(2);
+    fill(Panel1, QPalette::Window, Silver);
+
+    Panel2 = new QFrame(client);
+    Panel2->setGeometry(81, 0, 469, 410);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setLineWidth(1);
+    fill(Panel2, QPalette::Window, Gray);
+
+    auto makeLabel = [](QWidget* parent, const QString& caption, int left, int top) {
+        auto* label = new QLabel(caption, parent);
+        label->move(left, top);
+        label->adjustSize();
+        return label;
+    };
+    auto makeSpin = [](QWidget* parent, SpinRange range, int left, int top, const QString& name) {
+        auto* spin = new SpinEdit(range, range.minimum, parent);
+        spin->setGeometry(left, top, 65, 22);
+        spin->setAccessibleName(name);
+        fill(spin, QPalette::Base, Light3D);
+        return spin;
+    };
+    auto makeButton = [](QWidget* parent, const QString& caption, int left, int top) {
+        auto* button = new QPushButton(caption, parent);
+        button->setGeometry(left, top, 65, 25);
+        button->setCursor(Qt::PointingHandCursor);
+        // Enter on a focused button presses that button.
+        button->setAutoDefault(true);
+        return button;
+    };
+
+    Label3 = makeLabel(Panel1, QStringLiteral("Всего"), 24, 16);
+    SpinEdit2 = makeSpin(Panel1, SpinEdit2Range, 8, 32, QStringLiteral("всего вопросов"));
+    Label4 = makeLabel(Panel1, QStringLiteral("Задать"), 24, 64);
+    SpinEdit3 = makeSpin(Panel1, SpinEdit3Range, 8, 80, QStringLiteral("задать вопросов"));
+    Button3 = makeButton(Panel1, QStringLiteral("Пр. Кол-во"), 8, 112);
+    Label2 = makeLabel(Panel1, QString(), 8, 280);
+    Label1 = makeLabel(Panel1, QString(), 8, 296);
+    SpinEdit1 = makeSpin(Panel1, SpinEdit1Range, 8, 312, QStringLiteral("номер вопроса"));
+    Button1 = makeButton(Panel1, QStringLiteral("Перейти"), 8, 344);
+    Button2 = makeButton(Panel1, QStringLiteral("Принять"), 8, 376);
+    Button2->setDefault(true);
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+
+    Memo1 = new QPlainTextEdit(Panel2);
+    Memo1->setGeometry(2, 2, 465, 208); // docked at the top, inside the bevel
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setStyleSheet(QString::fromLatin1("QPlainTextEdit { %1 }").arg(QLatin1String(FlatField)));
+    Memo1->setAccessibleName(QStringLiteral("вопрос"));
+
+    std::array<QLineEdit*, 4> edits{};
+    std::array<QRadioButton*, 4> radios{};
+    for (int n = 1; n <= 4; ++n) {
+        const int top = 240 + 32 * (n - 1);
+        auto* edit = new QLineEdit(Panel2);
+        edit->setGeometry(16, top, 409, 21);
+        edit->setStyleSheet(QString::fromLatin1("QLineEdit { %1 }").arg(QLatin1String(FlatField)));
+        edit->setAccessibleName(QStringLiteral("ответ %1").arg(n));
+        auto* radio = new QRadioButton(Panel2);
+        radio->setGeometry(432, top, 17, 17);
+        radio->setCursor(Qt::PointingHandCursor);
+        radio->setAccessibleName(QStringLiteral("правильный ответ %1").arg(n));
+        edits[static_cast<std::size_t>(n - 1)] = edit;
+        radios[static_cast<std::size_t>(n - 1)] = radio;
+    }
+    std::tie(Edit1, Edit2, Edit3, Edit4) = std::tuple(edits[0], edits[1], edits[2], edits[3]);
+    std::tie(RadioButton1, RadioButton2, RadioButton3, RadioButton4) =
+        std::tuple(radios[0], radios[1], radios[2], radios[3]);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(19);
+    fill(StatusBar1, QPalette::Window, Light3D);
+    setStatusBar(StatusBar1);
+
+    // Panel1 before Panel2.
+    const std::array<QWidget*, 15> tabOrder{Button1, Button2, SpinEdit1, SpinEdit2, SpinEdit3,
+                                            Button3, Memo1,   Edit1,     Edit2,     Edit3,
+                                            Edit4,   RadioButton1, RadioButton2, RadioButton3, RadioButton4};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    OpenDialog1 = testFileDialog(this, QFileDialog::AcceptOpen);
+    SaveDialog1 = testFileDialog(this, QFileDialog::AcceptSave);
+
+    setFixedSize(550, menuBar()->sizeHint().height() + 429);
+    move(224, 107);
+
+    connect(SpinEdit3, &QSpinBox::valueChanged, this, &TForm1::SpinEdit3Change);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+    connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Keys reach the window only when the focused control did not use them: the memo keeps Enter
+    // for a new line and a button presses itself.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if (Button2->isEnabled())
+            Button2->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::SpinEdit3Change() { editor_.SpinEdit3Change(); }
+void TForm1::Button3Click() { editor_.Button3Click(); }
+void TForm1::Button1Click() { editor_.Button1Click(); }
+void TForm1::Button2Click() { editor_.Button2Click(); }
+void TForm1::Open1Click() { editor_.Open1Click(); }
+void TForm1::Save1Click() { editor_.Save1Click(); }
+void TForm1::Exit1Click() { editor_.Exit1Click(); }
+
+SpinEdit* TForm1::spin(Spin which) const {
+    switch (which) {
+    case Spin::SpinEdit1: return SpinEdit1;
+    case Spin::SpinEdit2: return SpinEdit2;
+    case Spin::SpinEdit3: return SpinEdit3;
+    }
+    return SpinEdit1;
+}
+QLineEdit* TForm1::edit(int number) const { return std::array{Edit1, Edit2, Edit3, Edit4}.at(std::size_t(number - 1)); }
+QRadioButton* TForm1::radio(int number) const {
+    return std::array{RadioButton1, RadioButton2, RadioButton3, RadioButton4}.at(std::size_t(number - 1));
+}
+
+int TForm1::spinValue(Spin which) { return spin(which)->takeValue(); }
+void TForm1::setSpinValue(Spin which, int value) { spin(which)->setValue(value); }
+void TForm1::setSpinMinimum(Spin which, int minimum) { spin(which)->setMinimum(minimum); }
+void TForm1::setSpinMaximum(Spin which, int maximum) { spin(which)->setMaximum(maximum); }
+QString TForm1::memoText() { return Memo1->toPlainText(); }
+void TForm1::setMemoText(const QString& text) { Memo1->setPlainText(text); }
+QString TForm1::editText(int number) { return edit(number)->text(); }
+void TForm1::setEditText(int number, const QString& text) { edit(number)->setText(text); }
+void TForm1::checkRadio(int number) { radio(number)->setChecked(true); }
+bool TForm1::radioChecked(int number) { return radio(number)->isChecked(); }
+
+void TForm1::setLabelText(EditorLabel which, const QString& text) {
+    QLabel* label = which == EditorLabel::Label1 ? Label1 : Label2;
+    label->setText(text);
+    label->adjustSize();
+}
+
+void TForm1::enableButtons() {
+    Button1->setEnabled(true);
+    Button2->setEnabled(true);
+}
+
+void TForm1::setStatusText(const QString& text) { StatusBar1->showMessage(text); }
+
+namespace {
+
+std::optional<QString> runDialog(QFileDialog* dialog, const QString& lastChosen) {
+    if (!lastChosen.isEmpty())
+        dialog->selectFile(lastChosen);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog->selectedFiles().constFirst();
+}
+
+} // namespace
+
+std::optional<QString> TForm1::showOpenDialog(const QString& lastChosen) { return runDialog(OpenDialog1, lastChosen); }
+std::optional<QString> TForm1::showSaveDialog(const QString& lastChosen) { return runDialog(SaveDialog1, lastChosen); }
+void TForm1::closeWindow() { close(); }

@@ -1,0 +1,88 @@
+#pragma once
+// The editor's window: builds the panels, fields, menu, dialogs and status bar, and turns their events
+// into calls of QuestionEditor.
+
+#include "QuestionEditor.h"
+
+#include <QMainWindow>
+#include <QSpinBox>
+#include <array>
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+// An integer field that holds to SpinRange: text that is not a number, or a number out of range,
+// becomes the nearest number the field allows when the text is taken.
+class SpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    SpinEdit(SpinRange range, int value, QWidget* parent);
+    // Takes the text as it stands, so a command never reads a number the field would not hold.
+    int takeValue();
+
+protected:
+    void fixup(QString& input) const override;
+};
+
+class TForm1 : public QMainWindow, private EditorWindow {
+    Q_OBJECT
+public:
+    TForm1();
+    ~TForm1() override;
+
+    QFrame *Panel1, *Panel2;
+    QLabel *Label1, *Label2, *Label3, *Label4;
+    SpinEdit *SpinEdit1, *SpinEdit2, *SpinEdit3;
+    QPushButton *Button1, *Button2, *Button3;
+    QPlainTextEdit* Memo1;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
+    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
+    QStatusBar* StatusBar1;
+    QAction *Open1, *Save1, *Exit1;
+    QFileDialog *OpenDialog1, *SaveDialog1;
+
+    [[nodiscard]] const QuestionEditor& editor() const { return editor_; }
+
+protected:
+    // Enter runs accept, as the window's default button, unless the memo or a button took it.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void SpinEdit3Change();
+    void Button3Click();
+    void Button1Click();
+    void Button2Click();
+    void Open1Click();
+    void Save1Click();
+    void Exit1Click();
+
+    int spinValue(Spin spin) override;
+    void setSpinValue(Spin spin, int value) override;
+    void setSpinMinimum(Spin spin, int minimum) override;
+    void setSpinMaximum(Spin spin, int maximum) override;
+    QString memoText() override;
+    void setMemoText(const QString& text) override;
+    QString editText(int number) override;
+    void setEditText(int number, const QString& text) override;
+    void checkRadio(int number) override;
+    bool radioChecked(int number) override;
+    void setLabelText(EditorLabel label, const QString& text) override;
+    void enableButtons() override;
+    void setStatusText(const QString& text) override;
+    std::optional<QString> showOpenDialog(const QString& lastChosen) override;
+    std::optional<QString> showSaveDialog(const QString& lastChosen) override;
+    void closeWindow() override;
+
+    [[nodiscard]] SpinEdit* spin(Spin spin) const;
+    [[nodiscard]] QLineEdit* edit(int number) const;
+    [[nodiscard]] QRadioButton* radio(int number) const;
+
+    QuestionEditor editor_;
+};

@@ -1,0 +1,350 @@
+#include "Fixtures.h"
+#include "Unit1.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using fixture::cp1251;
+using fixture::Record;
+
+namespace {
+
+// Types text as key presses; QTest::keyClicks cannot type Cyrillic.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n'))
+            QTest::keyClick(widget, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void retype(QWidget* widget, const QString& text) {
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    typeText(widget, text);
+}
+
+// Answers the next time `dialog` shows, as a person would: types `name` into its file name field and
+// accepts, or cancels when `name` is empty. Gives up and cancels after a few seconds.
+void answerDialog(QFileDialog* dialog, const QString& name, QString* shownName = nullptr) {
+    auto* timer = new QTimer(dialog);
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, dialog, [=] {
+        if (!dialog->isVisible())
+            return;
+        if (++*tries == 1 && shownName)
+            *shownName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        if (name.isEmpty() || *tries > 300) {
+            timer->deleteLater();
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(QFileInfo(name).path());
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(name).fileName());
+        static_cast<QDialog*>(dialog)->accept();
+        if (!dialog->isVisible())
+            timer->deleteLater();
+    });
+    timer->start();
+}
+
+} // namespace
+
+class EditorWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void showAndActivate(TForm1& form) {
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+    void leave(QWidget* field) { field->clearFocus(); }
+
+private Q_SLOTS:
+    void authoringAWholeTest() {
+        TForm1 form;
+        showAndActivate(form);
+        retype(form.SpinEdit3, "2");
+        retype(form.SpinEdit2, "5");
+        QTest::keyClick(form.SpinEdit2, Qt::Key_Down); // 4
+        QCOMPARE(form.SpinEdit2->value(), 4);
+        click(form.Button3);
+        QVERIFY(form.Button1->isEnabled() && form.Button2->isEnabled());
+
+        click(form.Button1); // go to 1
+        QCOMPARE(form.Label1->text(), QStringLiteral("Текущий: 1"));
+        QCOMPARE(form.Label2->text(), QStringLiteral("Всего: 2/4"));
+        form.Memo1->setFocus();
+        typeText(form.Memo1, QStringLiteral("Первая строка\nвторая строка"));
+        const std::array edits{form.Edit1, form.Edit2, form.Edit3, form.Edit4};
+        for (int n = 1; n <= 4; ++n) {
+            edits[size_t(n - 1)]->setFocus();
+            typeText(edits[size_t(n - 1)], QStringLiteral("ответ %1").arg(n));
+        }
+        click(form.RadioButton3);
+        click(form.Button2); // accept with the button
+
+        form.SpinEdit1->setFocus();
+        QTest::keyClick(form.SpinEdit1, Qt::Key_Up); // 2
+        click(form.Button1);
+        QCOMPARE(form.Memo1->toPlainText(), QString());
+        QVERIFY(form.RadioButton3->isChecked()); // question 2 has no right answer yet
+        form.Memo1->setFocus();
+        typeText(form.Memo1, QStringLiteral("Second"));
+        form.Edit1->setFocus();
+        typeText(form.Edit1, QStringLiteral("yes"));
+        click(form.RadioButton1);
+        QTest::keyClick(form.Edit1, Qt::Key_Return); // accept with Enter in an edit
+
+        answerDialog(form.SaveDialog1, path("authored.tst"));
+        form.Memo1->setFocus();
+        QTest::keyClick(form.Memo1, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(QFile::exists(path("authored.tst")));
+        QCOMPARE(form.StatusBar1->currentMessage(), QString());
+
+        QByteArray expected;
+        Record first{4, 2, cp1251(QStringLiteral("Первая строка\r\nвторая строка")), {}, 3};
+        for (int n = 1; n <= 4; ++n)
+            first.answers[n - 1] = cp1251(QStringLiteral("ответ %1").arg(n));
+        expected += fixture::recordBytes(first);
+        expected += fixture::recordBytes(Record{4, 2, "Second", {"yes"}, 1});
+        expected += fixture::recordBytes(Record{4, 2, {}, {}, 0});
+        expected += fixture::recordBytes(Record{4, 2, {}, {}, 0});
+        QCOMPARE(fixture::readFile(path("authored.tst")), expected);
+
+        // The next save goes to the same name without a dialog.
+        showAndActivate(form);
+        click(form.Button1);
+        form.Memo1->setFocus();
+        form.Memo1->moveCursor(QTextCursor::End);
+        typeText(form.Memo1, QStringLiteral("!"));
+        click(form.Button2);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fixture::readFile(path("authored.tst")).mid(784 + 8, 8), QByteArray("\x07Second!"));
+    }
+
+    void spinFieldsHoldToTheirRange_data() {
+        QTest::addColumn<int>("field"); // 1..3
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ask count typed") << 3 << "40" << 40;
+        QTest::newRow("ask count empty reads as minimum") << 3 << "" << 1;
+        QTest::newRow("ask count letters are refused") << 3 << "abc" << 1;
+        QTest::newRow("ask count above maximum") << 3 << "999" << 99;
+        QTest::newRow("total below minimum") << 2 << "1" << 2;
+        QTest::newRow("total empty") << 2 << "" << 2;
+        QTest::newRow("total typed") << 2 << "250" << 250;
+        QTest::newRow("question number 0") << 1 << "0" << 1;
+        QTest::newRow("question number minus") << 1 << "-" << 1;
+    }
+    void spinFieldsHoldToTheirRange() {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(int, expected);
+        TForm1 form;
+        showAndActivate(form);
+        SpinEdit* spin = std::array{form.SpinEdit1, form.SpinEdit2, form.SpinEdit3}[size_t(field - 1)];
+        retype(spin, typed);
+        form.Memo1->setFocus(); // leaving the field brings its text into range
+        QCOMPARE(spin->value(), expected);
+        QCOMPARE(spin->text(), QString::number(expected));
+    }
+
+    void countLinkThroughTheRealField() {
+        TForm1 form;
+        showAndActivate(form);
+        retype(form.SpinEdit2, "50");
+        retype(form.SpinEdit3, "40"); // typed
+        QCOMPARE(form.SpinEdit2->minimum(), 80);
+        QCOMPARE(form.SpinEdit2->value(), 80);
+        retype(form.SpinEdit3, "10");
+        QCOMPARE(form.SpinEdit2->minimum(), 20);
+        QCOMPARE(form.SpinEdit2->value(), 80);
+        form.SpinEdit3->setValue(149);
+        QTest::keyClick(form.SpinEdit3, Qt::Key_Up); // stepped
+        QCOMPARE(form.SpinEdit3->value(), 150);
+        QCOMPARE(form.SpinEdit2->value(), 300);
+        QTest::keyClick(form.SpinEdit3, Qt::Key_Up);
+        QCOMPARE(form.SpinEdit3->value(), 150);
+
+        QVERIFY(fixture::writeFile(path("five.tst"), fixture::numberedTest(5, 5)));
+        answerDialog(form.OpenDialog1, path("five.tst"));
+        form.Open1->trigger(); // set by the open
+        QCOMPARE(form.SpinEdit3->value(), 5);
+        QCOMPARE(form.SpinEdit2->minimum(), 10);
+        QCOMPARE(form.SpinEdit2->value(), 10);
+        QCOMPARE(form.SpinEdit1->maximum(), 10);
+        QCOMPARE(form.editor().questions().size(), size_t(11));
+    }
+
+    void enterGoesWhereAPersonExpects() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button3);
+        click(form.Button1);
+        form.Memo1->setFocus();
+        typeText(form.Memo1, QStringLiteral("a"));
+        QTest::keyClick(form.Memo1, Qt::Key_Return); // a new line, no accept
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("a\n"));
+        QCOMPARE(form.editor().questions()[1].QuestionText.bytes(), "");
+
+        form.SpinEdit1->setFocus();
+        QTest::keyClick(form.SpinEdit1, Qt::Key_Return); // a field: accept
+        QCOMPARE(form.editor().questions()[1].QuestionText.bytes(), "a\r\n");
+
+        form.Memo1->setPlainText(QStringLiteral("not accepted"));
+        form.Button1->setFocus();
+        QTest::keyClick(form.Button1, Qt::Key_Return); // a focused button presses itself: go to
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("a\n"));
+        QCOMPARE(form.editor().questions()[1].QuestionText.bytes(), "a\r\n");
+    }
+
+    void enterDoesNothingBeforeTheButtonsAreEnabled() {
+        TForm1 form;
+        showAndActivate(form);
+        form.Edit1->setFocus();
+        typeText(form.Edit1, QStringLiteral("x"));
+        QTest::keyClick(form.Edit1, Qt::Key_Return);
+        QCOMPARE(form.editor().questions()[0].Answer1.bytes(), "");
+    }
+
+    void shortcutsActFromTheMemo() {
+        QVERIFY(fixture::writeFile(path("opened.tst"), fixture::numberedTest(4, 2)));
+        TForm1 form;
+        showAndActivate(form);
+        answerDialog(form.OpenDialog1, path("opened.tst"));
+        form.Open1->trigger();
+        showAndActivate(form); // a closed dialog leaves no window active without a window manager
+        click(form.Button1);
+        form.Memo1->setFocus();
+        form.Memo1->selectAll();
+        typeText(form.Memo1, QStringLiteral("Новый"));
+        click(form.Button2);
+        form.Memo1->setFocus();
+        QTest::keyClick(form.Memo1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fixture::readFile(path("opened.tst")).mid(8, 6), QByteArray("\x05") + cp1251(QStringLiteral("Новый")));
+        QVERIFY(form.isVisible());
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+    }
+
+    void buttonsAndErrors() {
+        TForm1 form;
+        showAndActivate(form);
+        QVERIFY(!form.Button1->isEnabled() && !form.Button2->isEnabled());
+        answerDialog(form.OpenDialog1, QString()); // cancelled: nothing changes
+        form.Open1->trigger();
+        QVERIFY(!form.Button1->isEnabled());
+
+        QString shown;
+        answerDialog(form.OpenDialog1, path("does-not-exist.tst"));
+        form.Open1->trigger();
+        QVERIFY(form.Button1->isEnabled() && form.Button2->isEnabled());
+        QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("ERROR!"));
+        QVERIFY(!QFile::exists(path("does-not-exist.tst")));
+
+        answerDialog(form.OpenDialog1, QString(), &shown); // opens showing the name last chosen
+        form.Open1->trigger();
+        QCOMPARE(shown, QStringLiteral("does-not-exist.tst"));
+        QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("ERROR!")); // never cleared
+    }
+
+    void saveDialogReplacesAndAddsNoExtension() {
+        QVERIFY(fixture::writeFile(path("plain"), "old"));
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button3);
+        QCOMPARE(form.SaveDialog1->defaultSuffix(), QString());
+        QVERIFY(form.SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(form.SaveDialog1->nameFilters(), QStringList{QStringLiteral("файлы теста (*.tst)")});
+        QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{QStringLiteral("файлы теста (*.tst)")});
+        answerDialog(form.SaveDialog1, path("plain"));
+        form.Save1->trigger();
+        QCOMPARE(QFileInfo(path("plain")).size(), 2 * 784);
+        QVERIFY(!QFile::exists(path("plain.tst")));
+    }
+
+    void layout() {
+        TForm1 form;
+        showAndActivate(form);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Korvane"));
+        QVERIFY(form.windowFlags().testFlag(Qt::Tool));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.pos(), QPoint(224, 107));
+        QCOMPARE(form.centralWidget()->size(), QSize(550, 410));
+        QCOMPARE(form.StatusBar1->geometry(), QRect(0, form.height() - 19, 550, 19));
+        QCOMPARE(form.height() - form.menuBar()->height(), 429);
+        QCOMPARE(form.Panel1->geometry(), QRect(0, 0, 81, 410));
+        QCOMPARE(form.Panel2->geometry(), QRect(81, 0, 469, 410));
+        QCOMPARE(form.Panel1->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(form.Panel2->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(form.SpinEdit2->geometry(), QRect(8, 32, 65, 22));
+        QCOMPARE(form.SpinEdit3->geometry(), QRect(8, 80, 65, 22));
+        QCOMPARE(form.SpinEdit1->geometry(), QRect(8, 312, 65, 22));
+        QCOMPARE(form.Button3->geometry(), QRect(8, 112, 65, 25));
+        QCOMPARE(form.Button1->geometry(), QRect(8, 344, 65, 25));
+        QCOMPARE(form.Button2->geometry(), QRect(8, 376, 65, 25));
+        QCOMPARE(form.Label3->text(), QStringLiteral("Всего"));
+        QCOMPARE(form.Label4->text(), QStringLiteral("Задать"));
+        QCOMPARE(form.Button3->text(), QStringLiteral("Пр. Кол-во"));
+        QCOMPARE(form.Memo1->geometry(), QRect(2, 2, 465, 208));
+        QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        const std::array edits{form.Edit1, form.Edit2, form.Edit3, form.Edit4};
+        const std::array radios{form.RadioButton1, form.RadioButton2, form.RadioButton3, form.RadioButton4};
+        for (int n = 1; n <= 4; ++n) {
+            QCOMPARE(edits[size_t(n - 1)]->geometry(), QRect(16, 240 + 32 * (n - 1), 409, 21));
+            QCOMPARE(radios[size_t(n - 1)]->geometry(), QRect(432, 240 + 32 * (n - 1), 17, 17));
+            QCOMPARE(radios[size_t(n - 1)]->text(), QString());
+            QCOMPARE(radios[size_t(n - 1)]->cursor().shape(), Qt::PointingHandCursor);
+            QCOMPARE(QAccessible::queryAccessibleInterface(edits[size_t(n - 1)])->text(QAccessible::Name),
+                     QStringLiteral("ответ %1").arg(n));
+            QCOMPARE(QAccessible::queryAccessibleInterface(radios[size_t(n - 1)])->text(QAccessible::Name),
+                     QStringLiteral("правильный ответ %1").arg(n));
+        }
+        for (QWidget* spin : {static_cast<QWidget*>(form.SpinEdit1), static_cast<QWidget*>(form.SpinEdit2),
+                              static_cast<QWidget*>(form.SpinEdit3)})
+            QVERIFY(!QAccessible::queryAccessibleInterface(spin)->text(QAccessible::Name).isEmpty());
+        QCOMPARE(form.SpinEdit1->maximum(), 300);
+        QCOMPARE(form.SpinEdit2->minimum(), 2);
+        QCOMPARE(form.SpinEdit3->maximum(), 150);
+        QCOMPARE(form.Button1->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(form.Button2->isDefault());
+    }
+
+    void tabOrder() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button3); // enables the first two buttons
+        form.RadioButton1->setChecked(true);
+        form.Button1->setFocus();
+        const std::array<QWidget*, 12> order{form.Button2, form.SpinEdit1, form.SpinEdit2, form.SpinEdit3,
+                                             form.Button3, form.Memo1,     form.Edit1,     form.Edit2,
+                                             form.Edit3,   form.Edit4,     form.RadioButton1, form.Button1};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+};
+
+QTEST_MAIN(EditorWindowTest)
+#include "tst_editor_window.moc"
