@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
@@ -48,6 +50,13 @@ QFileDialog* testFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setNameFilter(QStringLiteral("файлы теста (*.tst)"));
+    // The name field's completion list fills in from a background scan and can still be open when the
+    // dialog is accepted; left open, it would swallow the next click in the window.
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        for (const QCompleter* completer : dialog->findChildren<QCompleter*>())
+            if (completer->popup())
+                completer->popup()->hide();
+    });
     return dialog;
 }
 

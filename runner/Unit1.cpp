@@ -98,6 +98,7 @@ TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
     Memo1->setGeometry(40, 56, 473, 201);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
+    Memo1->setAccessibleName(QStringLiteral("вопрос"));
 
     Label2 = makeLabel(56, 264);
 

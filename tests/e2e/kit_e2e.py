@@ -1,0 +1,494 @@
+#!/usr/bin/python3
+"""End-to-end scenarios of the kit: the real Korvane and test binaries in a real X server (Xvfb, no
+window manager), driven by xdotool as a person drives them and read over AT-SPI as a screen reader
+reads them.
+
+Usage: kit_e2e.py --bin DIR --output DIR SCENARIO
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import warnings
+
+warnings.simplefilter("ignore", DeprecationWarning)  # libatspi 2.46 marks the Action calls deprecated
+
+TIMEOUT = 15.0
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=TIMEOUT, interval=0.02):
+    """Polls probe() until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    """One X server, one session bus with its accessibility bus, and the programs started on them."""
+
+    def __init__(self, bin_dir, home):
+        self.bin_dir = bin_dir
+        self.home = home
+        self.processes = []  # every process started here, each the leader of its own group
+        read_fd, write_fd = os.pipe()
+        self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
+                                 "-screen", "0", "1280x1024x24"], pass_fds=(write_fd,),
+                                stderr=subprocess.DEVNULL)  # it reports every display it finds taken
+        os.close(write_fd)
+        with os.fdopen(read_fd) as display_pipe:
+            number = display_pipe.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number
+        for folder in ("config", "runtime", "cache", "data"):
+            os.makedirs(os.path.join(home, folder), mode=0o700, exist_ok=True)
+        self.env = dict(os.environ,
+                        DISPLAY=self.display, LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                        XDG_CONFIG_HOME=os.path.join(home, "config"),
+                        XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
+                        XDG_CACHE_HOME=os.path.join(home, "cache"),
+                        XDG_DATA_HOME=os.path.join(home, "data"),
+                        HOME=home)
+        for variable in ("AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER"):
+            self.env.pop(variable, None)
+        # xdotool types Cyrillic only with a Russian group in the layout.
+        subprocess.run(["setxkbmap", "-display", self.display, "-layout", "us,ru"], env=self.env, check=True)
+        # The bus and the accessibility services it starts live in this desktop's own runtime folder.
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        # Starts the accessibility bus; programs and this script find it through the session bus.
+        subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
+                        "org.a11y.Bus.GetAddress"], env=self.env, check=True, stdout=subprocess.DEVNULL)
+        os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        self.Atspi = Atspi
+
+    def _spawn(self, argv, **kwargs):
+        process = subprocess.Popen(argv, start_new_session=True, stdin=subprocess.DEVNULL, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def start(self, program, folder):
+        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        return self._spawn([os.path.join(self.bin_dir, program)], cwd=folder, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def screenshot(self, path):
+        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], capture_output=True)
+        subprocess.run(["convert", "xwd:-", path], input=xwd.stdout, check=False)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()
+
+    # --- input, as a person gives it -------------------------------------------------------------
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True,
+                              text=True).stdout
+
+    def window(self, title):
+        def find():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            return found[0] if found else None
+        return wait_for(f"window {title!r}", find)
+
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", window)
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "8", text)
+
+    def click(self, node):
+        # A person clicks a control once it is there and enabled.
+        wait_for(f"{node.get_name()!r} to be enabled", lambda: self.showing(node) and self.enabled(node))
+        x, y = self.centre(node)
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    # --- output, as a screen reader gets it --------------------------------------------------------
+
+    def application(self, name):
+        Atspi = self.Atspi
+
+        def find():
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                if app is not None and app.get_name() == name:
+                    app.set_cache_mask(Atspi.Cache.NONE)
+                    return app
+            return None
+        return wait_for(f"application {name!r} on the accessibility bus", find)
+
+    def nodes(self, root):
+        stack = [root]
+        while stack:
+            node = stack.pop()
+            if node is None:
+                continue
+            yield node
+            try:
+                count = node.get_child_count()
+            except Exception:
+                continue
+            stack.extend(node.get_child_at_index(i) for i in reversed(range(count)))
+
+    def find(self, root, role=None, name=None, showing=True, timeout=TIMEOUT):
+        """The first node of the role whose name is `name` (or satisfies it, when callable)."""
+        def match(node):
+            try:
+                if role and node.get_role_name() != role:
+                    return False
+                node_name = node.get_name()
+                if callable(name):
+                    if not name(node_name):
+                        return False
+                elif name is not None and node_name != name:
+                    return False
+                return not showing or self.showing(node)
+            except Exception:
+                return False
+
+        def probe():
+            root.clear_cache()
+            return next((n for n in self.nodes(root) if match(n)), None)
+        return wait_for(f"{role or 'node'} named {name!r}", probe, timeout=timeout)
+
+    def enabled(self, node):
+        return node.get_state_set().contains(self.Atspi.StateType.ENABLED)
+
+    def showing(self, node):
+        return node.get_state_set().contains(self.Atspi.StateType.SHOWING)
+
+    def text(self, node):
+        Atspi = self.Atspi
+        return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+
+    def centre(self, node):
+        box = self.Atspi.Component.get_extents(node, self.Atspi.CoordType.SCREEN)
+        return box.x + box.width // 2, box.y + box.height // 2
+
+    def press(self, node):
+        Atspi = self.Atspi
+        names = [Atspi.Action.get_action_name(node, i) for i in range(Atspi.Action.get_n_actions(node))]
+        if "Press" not in names:
+            raise Failure(f"{node.get_name()!r} has no press action, only {names}")
+        Atspi.Action.do_action(node, names.index("Press"))
+
+
+# --- test files, written from the record layout ----------------------------------------------------
+
+def short_string(text, capacity):
+    data = text.encode("cp1251")[:capacity]
+    return bytes([len(data)]) + data + bytes(capacity - len(data))
+
+
+def record(total, ask_count, question, answers, correct):
+    import struct
+    body = struct.pack("<ii", total, ask_count) + short_string(question, 255)
+    body += b"".join(short_string(a, 128) for a in answers)
+    return body + bytes([correct, 0, 0, 0])
+
+
+def right_answer(k):
+    return (k - 1) % 4 + 1
+
+
+def numbered_test(total, ask_count):
+    """Question k reads "Вопрос k", its answers "Ответ k.1".."Ответ k.4"; the right one is right_answer(k)."""
+    return b"".join(record(total, ask_count, f"Вопрос {k}", [f"Ответ {k}.{n}" for n in range(1, 5)],
+                           right_answer(k)) for k in range(1, total + 1))
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def ended(process, timeout=TIMEOUT):
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"process {process.pid} did not end")
+
+
+# --- scenarios -------------------------------------------------------------------------------------
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def editor_set(d, app, field, value):
+    d.click(d.find(app, "spin button", field))
+    d.key("ctrl+a")
+    d.type(str(value))
+
+
+def file_dialog(d, app, path):
+    """Answers the open or save dialog that is showing with `path`."""
+    dialog = d.find(app, "dialog")
+    d.focus(d.window(dialog.get_name()))
+    d.key("ctrl+a")
+    d.type(path)
+    d.key("Return")
+    wait_for("the dialog to close", lambda: not d.showing(dialog))
+
+
+def open_through_menu(d, app, editor_window, path):
+    d.click(d.find(app, "menu item", "File"))
+    d.click(d.find(app, "menu item", "Open"))
+    file_dialog(d, app, path)
+    d.focus(editor_window)
+
+
+def memo_text(d, app):
+    return d.text(d.find(app, "text"))
+
+
+def question_on_screen(d, app):
+    import re
+    found = wait_for("a question in the memo", lambda: re.match(r"Вопрос (\d+)", memo_text(d, app)))
+    return int(found.group(1))
+
+
+def answer(d, app, k, n):
+    return d.find(app, "link", f"Ответ {k}.{n}")
+
+
+def scenario_author_and_take(d, folder):
+    editor = d.start("Korvane", folder)
+    app = d.application("Korvane")
+    window = d.window("Korvane")
+    d.focus(window)
+    editor_set(d, app, "задать вопросов", 2)
+    editor_set(d, app, "всего вопросов", 4)
+    d.click(d.find(app, "push button", "Пр. Кол-во"))
+    for k in range(1, 5):
+        editor_set(d, app, "номер вопроса", k)
+        d.click(d.find(app, "push button", "Перейти"))
+        d.find(app, "label", f"Текущий: {k}")
+        d.find(app, "label", "Всего: 2/4")
+        d.click(d.find(app, "text", "вопрос"))
+        d.key("ctrl+a")
+        d.type(f"Вопрос {k}")
+        d.key("Return")
+        d.type("вторая строка")
+        for n in range(1, 5):
+            d.click(d.find(app, "text", f"ответ {n}"))
+            d.key("ctrl+a")
+            d.type(f"Ответ {k}.{n}")
+        d.click(d.find(app, "radio button", f"правильный ответ {right_answer(k)}"))
+        d.click(d.find(app, "push button", "Принять"))
+    d.key("ctrl+s")
+    target = os.path.join(folder, "test.tst")
+    file_dialog(d, app, target)
+    wait_for("the saved test", lambda: os.path.exists(target) and os.path.getsize(target) == 4 * 784)
+    expected = b"".join(record(4, 2, f"Вопрос {k}\r\nвторая строка", [f"Ответ {k}.{n}" for n in range(1, 5)],
+                               right_answer(k)) for k in range(1, 5))
+    check(read(target) == expected, "the saved file is not the authored test")
+    check(d.find(app, "status bar").get_name() == "", "the status bar shows an error")
+    d.focus(window)
+    d.key("Escape")
+    check(ended(editor) == 0, "the editor did not end cleanly on Esc")
+
+    runner = d.start("test", folder)
+    app = d.application("test")
+    d.focus(d.window("Test"))
+    d.click(d.find(app, "push button", "Начать"))
+    k = question_on_screen(d, app)
+    check(memo_text(d, app) == f"Вопрос {k}\nвторая строка", "the question shows without its second line")
+    d.find(app, "label", "Кол-во вопросов: 2/4")
+    d.click(answer(d, app, k, right_answer(k)))
+    d.find(app, "label", "Правильно!")
+    d.find(app, "label", "Ответов:1")
+    d.find(app, "label", "Правильных: 1/2")
+    second = wait_for("the second question", lambda: question_on_screen(d, app) != k and question_on_screen(d, app))
+    d.click(answer(d, app, second, right_answer(second) % 4 + 1))
+    wait_for("the grade", lambda: memo_text(d, app) == "END!!!!!!!!!   Оценка: 2")
+    d.find(app, "label", "Не правильно!")
+    d.find(app, "label", "Ответов:2")
+    d.find(app, "label", "Правильных: 1/2")
+    links = [n for n in d.nodes(app) if n.get_role_name() == "link"]
+    check(len(links) == 4 and not any(d.showing(n) for n in links), "the answers still show after the end")
+    d.click(d.find(app, "push button", "Закрыть"))
+    check(ended(runner) == 0, "the runner did not end cleanly on Закрыть")
+
+
+def scenario_runner_refuses(d, folder):
+    for name, data in (("refused", numbered_test(4, 3)), ("missing", None)):
+        case = os.path.join(folder, name)
+        os.mkdir(case)
+        if data is not None:
+            write(os.path.join(case, "test.tst"), data)
+        runner = d.start("test", case)
+        check(ended(runner) != 0, f"{name}: the runner ended with status 0")
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Test$"], env=d.env,
+                               capture_output=True, text=True).stdout.split()
+        check(not found, f"{name}: a window was shown")
+        check(runner.stdout.read() == b"", f"{name}: the runner printed something")
+        check(os.path.exists(os.path.join(case, "test.tst")), f"{name}: no test.tst afterwards")
+        check(read(os.path.join(case, "test.tst")) == (data or b""), f"{name}: test.tst was changed")
+
+
+def scenario_open_missing(d, folder):
+    editor = d.start("Korvane", folder)
+    app = d.application("Korvane")
+    window = d.window("Korvane")
+    d.focus(window)
+    open_through_menu(d, app, window, os.path.join(folder, "nowhere.tst"))
+    d.find(app, "status bar", "ERROR!")
+    check(d.enabled(d.find(app, "push button", "Перейти")), "a confirmed open did not enable the buttons")
+    d.key("Escape")
+    check(ended(editor) == 0, "the editor did not end on Esc")
+    check(not os.path.exists(os.path.join(folder, "nowhere.tst")), "the open created the file")
+
+
+def scenario_save_from_memo(d, folder):
+    quiz = os.path.join(folder, "quiz.tst")
+    write(quiz, numbered_test(4, 2))
+    editor = d.start("Korvane", folder)
+    app = d.application("Korvane")
+    window = d.window("Korvane")
+    d.focus(window)
+    open_through_menu(d, app, window, quiz)
+    d.click(d.find(app, "push button", "Перейти"))
+    d.find(app, "label", "Текущий: 1")
+    memo = d.find(app, "text", "вопрос")
+    wait_for("question 1 in the memo", lambda: d.text(memo) == "Вопрос 1")
+    d.click(memo)
+    d.key("ctrl+a")
+    d.type("Изменено")
+    d.click(d.find(app, "push button", "Принять"))
+    d.click(memo)
+    d.key("ctrl+s")
+    changed = record(4, 2, "Изменено", [f"Ответ 1.{n}" for n in range(1, 5)], 1) + numbered_test(4, 2)[784:]
+    wait_for("the save to the opened file", lambda: read(quiz) == changed)
+    check(d.find(app, "status bar").get_name() == "", "the status bar shows an error")
+    d.key("Escape")
+    ended(editor)
+
+
+def start_runner_on(d, folder, total, ask_count):
+    write(os.path.join(folder, "test.tst"), numbered_test(total, ask_count))
+    runner = d.start("test", folder)
+    app = d.application("test")
+    return runner, app, d.window("Test")
+
+
+def scenario_keyboard_only(d, folder):
+    runner, app, window = start_runner_on(d, folder, 6, 2)
+    d.focus(window)
+    memo = d.find(app, "text")
+    wait_for("the memo's focus at start", lambda: memo.get_state_set().contains(d.Atspi.StateType.FOCUSED))
+    d.key("Tab")
+    wait_for("the start button's focus",
+             lambda: d.find(app, "push button", "Начать").get_state_set().contains(d.Atspi.StateType.FOCUSED))
+    d.key("space")
+    k = question_on_screen(d, app)
+    d.key(f"alt+{right_answer(k)}")
+    d.find(app, "label", "Правильно!")
+    second = wait_for("the second question", lambda: question_on_screen(d, app) != k and question_on_screen(d, app))
+    d.key(f"alt+{right_answer(second) % 4 + 1}")
+    wait_for("the grade", lambda: memo_text(d, app) == "END!!!!!!!!!   Оценка: 2")
+    d.find(app, "label", "Правильных: 1/2")
+    d.key("alt+1")  # hidden answers take no more answers
+    d.find(app, "label", "Ответов:2")
+    close = d.find(app, "push button", "Закрыть")
+    for _ in range(3):
+        if close.get_state_set().contains(d.Atspi.StateType.FOCUSED):
+            break
+        d.key("Tab")
+    d.key("space")
+    check(ended(runner) == 0, "the runner did not close from the keyboard")
+
+
+def scenario_screen_reader_only(d, folder):
+    runner, app, _ = start_runner_on(d, folder, 6, 2)
+    d.press(d.find(app, "push button", "Начать"))
+    k = question_on_screen(d, app)
+    d.press(answer(d, app, k, right_answer(k)))
+    d.find(app, "label", "Правильно!")
+    second = wait_for("the second question", lambda: question_on_screen(d, app) != k and question_on_screen(d, app))
+    d.press(answer(d, app, second, right_answer(second) % 4 + 1))
+    wait_for("the grade", lambda: memo_text(d, app) == "END!!!!!!!!!   Оценка: 2")
+    d.find(app, "label", "Не правильно!")
+    d.press(d.find(app, "push button", "Закрыть"))
+    check(ended(runner) == 0, "the runner did not close through its press action")
+
+
+SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    os.makedirs(args.output, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="kit-e2e-")
+    folder = os.path.join(scratch, "work")
+    os.mkdir(folder)
+    desktop = None
+    started = time.monotonic()
+    try:
+        desktop = Desktop(os.path.abspath(args.bin), os.path.join(scratch, "home"))
+        SCENARIOS[args.scenario](desktop, folder)
+        print(f"{args.scenario}: passed in {time.monotonic() - started:.1f} s")
+        return 0
+    except Exception:
+        traceback.print_exc()
+        if desktop:
+            shot = os.path.join(args.output, f"{args.scenario}.png")
+            desktop.screenshot(shot)
+            print(f"{args.scenario}: FAILED; screenshot {shot}")
+        return 1
+    finally:
+        if desktop:
+            desktop.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
