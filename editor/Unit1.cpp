@@ -185,9 +185,6 @@ TForm1::TForm1() : editor_(*this) {
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    OpenDialog1 = testFileDialog(this, QFileDialog::AcceptOpen);
-    SaveDialog1 = testFileDialog(this, QFileDialog::AcceptSave);
-
     setFixedSize(550, menuBar()->sizeHint().height() + 429);
     move(224, 107);
 
@@ -270,6 +267,18 @@ std::optional<QString> runDialog(QFileDialog* dialog, const QString& lastChosen)
 
 } // namespace
 
-std::optional<QString> TForm1::showOpenDialog(const QString& lastChosen) { return runDialog(OpenDialog1, lastChosen); }
-std::optional<QString> TForm1::showSaveDialog(const QString& lastChosen) { return runDialog(SaveDialog1, lastChosen); }
+QFileDialog* TForm1::OpenDialog1() {
+    if (!openDialog_)
+        openDialog_ = testFileDialog(this, QFileDialog::AcceptOpen);
+    return openDialog_;
+}
+
+QFileDialog* TForm1::SaveDialog1() {
+    if (!saveDialog_)
+        saveDialog_ = testFileDialog(this, QFileDialog::AcceptSave);
+    return saveDialog_;
+}
+
+std::optional<QString> TForm1::showOpenDialog(const QString& lastChosen) { return runDialog(OpenDialog1(), lastChosen); }
+std::optional<QString> TForm1::showSaveDialog(const QString& lastChosen) { return runDialog(SaveDialog1(), lastChosen); }
 void TForm1::closeWindow() { close(); }

@@ -46,7 +46,9 @@ public:
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
     QStatusBar* StatusBar1;
     QAction *Open1, *Save1, *Exit1;
-    QFileDialog *OpenDialog1, *SaveDialog1;
+    // The file dialogs, made on first use: building one costs more than the rest of the window.
+    QFileDialog* OpenDialog1();
+    QFileDialog* SaveDialog1();
 
     [[nodiscard]] const QuestionEditor& editor() const { return editor_; }
 
@@ -85,4 +87,6 @@ private:
     [[nodiscard]] QRadioButton* radio(int number) const;
 
     QuestionEditor editor_;
+    QFileDialog* openDialog_ = nullptr;
+    QFileDialog* saveDialog_ = nullptr;
 };

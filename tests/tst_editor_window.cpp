@@ -115,7 +115,7 @@ private Q_SLOTS:
         click(form.RadioButton1);
         QTest::keyClick(form.Edit1, Qt::Key_Return); // accept with Enter in an edit
 
-        answerDialog(form.SaveDialog1, path("authored.tst"));
+        answerDialog(form.SaveDialog1(), path("authored.tst"));
         form.Memo1->setFocus();
         QTest::keyClick(form.Memo1, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(QFile::exists(path("authored.tst")));
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(form.SpinEdit3->value(), 150);
 
         QVERIFY(fixture::writeFile(path("five.tst"), fixture::numberedTest(5, 5)));
-        answerDialog(form.OpenDialog1, path("five.tst"));
+        answerDialog(form.OpenDialog1(), path("five.tst"));
         form.Open1->trigger(); // set by the open
         QCOMPARE(form.SpinEdit3->value(), 5);
         QCOMPARE(form.SpinEdit2->minimum(), 10);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(fixture::writeFile(path("opened.tst"), fixture::numberedTest(4, 2)));
         TForm1 form;
         showAndActivate(form);
-        answerDialog(form.OpenDialog1, path("opened.tst"));
+        answerDialog(form.OpenDialog1(), path("opened.tst"));
         form.Open1->trigger();
         showAndActivate(form); // a closed dialog leaves no window active without a window manager
         click(form.Button1);
@@ -251,18 +251,18 @@ private Q_SLOTS:
         TForm1 form;
         showAndActivate(form);
         QVERIFY(!form.Button1->isEnabled() && !form.Button2->isEnabled());
-        answerDialog(form.OpenDialog1, QString()); // cancelled: nothing changes
+        answerDialog(form.OpenDialog1(), QString()); // cancelled: nothing changes
         form.Open1->trigger();
         QVERIFY(!form.Button1->isEnabled());
 
         QString shown;
-        answerDialog(form.OpenDialog1, path("does-not-exist.tst"));
+        answerDialog(form.OpenDialog1(), path("does-not-exist.tst"));
         form.Open1->trigger();
         QVERIFY(form.Button1->isEnabled() && form.Button2->isEnabled());
         QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("ERROR!"));
         QVERIFY(!QFile::exists(path("does-not-exist.tst")));
 
-        answerDialog(form.OpenDialog1, QString(), &shown); // opens showing the name last chosen
+        answerDialog(form.OpenDialog1(), QString(), &shown); // opens showing the name last chosen
         form.Open1->trigger();
         QCOMPARE(shown, QStringLiteral("does-not-exist.tst"));
         QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("ERROR!")); // never cleared
@@ -273,11 +273,11 @@ private Q_SLOTS:
         TForm1 form;
         showAndActivate(form);
         click(form.Button3);
-        QCOMPARE(form.SaveDialog1->defaultSuffix(), QString());
-        QVERIFY(form.SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
-        QCOMPARE(form.SaveDialog1->nameFilters(), QStringList{QStringLiteral("файлы теста (*.tst)")});
-        QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{QStringLiteral("файлы теста (*.tst)")});
-        answerDialog(form.SaveDialog1, path("plain"));
+        QCOMPARE(form.SaveDialog1()->defaultSuffix(), QString());
+        QVERIFY(form.SaveDialog1()->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(form.SaveDialog1()->nameFilters(), QStringList{QStringLiteral("файлы теста (*.tst)")});
+        QCOMPARE(form.OpenDialog1()->nameFilters(), QStringList{QStringLiteral("файлы теста (*.tst)")});
+        answerDialog(form.SaveDialog1(), path("plain"));
         form.Save1->trigger();
         QCOMPARE(QFileInfo(path("plain")).size(), 2 * 784);
         QVERIFY(!QFile::exists(path("plain.tst")));
