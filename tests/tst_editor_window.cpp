@@ -75,6 +75,9 @@ class EditorWindowTest : public QObject {
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        // The offscreen platform tells no window when a dialog closes: Qt may still think it active.
+        QApplication::setActiveWindow(&form);
+        QTRY_COMPARE(QApplication::activeWindow(), &form);
     }
     void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
     void leave(QWidget* field) { field->clearFocus(); }
