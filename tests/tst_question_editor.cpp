@@ -15,36 +15,7 @@ using fixture::recordBytes;
 
 namespace {
 
-// An editor with its window, wired as the real window wires them.
-struct Editor {
-    FakeEditorWindow window;
-    QuestionEditor core{window};
-    Editor() { window.editor = &core; }
-
-    void apply(int total, int askCount) {
-        window.setSpinValue(Spin::SpinEdit3, askCount);
-        window.setSpinValue(Spin::SpinEdit2, total);
-        core.Button3Click();
-    }
-    void goTo(int n) {
-        window.setSpinValue(Spin::SpinEdit1, n);
-        core.Button1Click();
-    }
-    // Go to question n, fill the fields and accept.
-    void author(int n, const QString& question, int right) {
-        goTo(n);
-        window.memo = question;
-        for (int a = 1; a <= 4; ++a)
-            window.edits[size_t(a - 1)] = QStringLiteral("%1: ответ %2").arg(n).arg(a);
-        window.checkRadio(right);
-        core.Button2Click();
-    }
-    void open(const QString& name) {
-        window.openChoices.push_back(name);
-        core.Open1Click();
-    }
-    QString question(int row) const { return displayText(core.questions()[size_t(row)].QuestionText.bytes()); }
-};
+using Editor = EditorUnderTest;
 
 QByteArray rowBytes(const TQuestion& q) { return QByteArray(reinterpret_cast<const char*>(&q), sizeof q); }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <set>
 
 using fixture::Record;
@@ -99,18 +100,21 @@ private Q_SLOTS:
 
     void unreadableTestIsRefused_data() {
         QTest::addColumn<bool>("folder");
-        QTest::newRow("read-only file") << false;
-        QTest::newRow("folder") << true;
+        QTest::addColumn<int>("mode");
+        QTest::newRow("read-only file") << false << int(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QTest::newRow("unreadable file") << false << 0;
+        QTest::newRow("folder") << true << 0;
     }
     void unreadableTestIsRefused() {
         QFETCH(bool, folder);
+        QFETCH(int, mode);
         fixture::openToOthers(dir.path());
         const QByteArray bytes = fixture::numberedTest(4, 2);
         if (folder) {
             QVERIFY(QDir().mkdir("test.tst"));
         } else {
             writeTest(bytes);
-            QVERIFY(QFile::setPermissions("test.tst", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions("test.tst", QFile::Permissions(mode)));
         }
         QVERIFY(fixture::asOrdinaryUser([this] {
             TestRun run(window);
@@ -254,9 +258,30 @@ private Q_SLOTS:
             run.start();
             for (int a = 0; a < 150; ++a)
                 run.cli(1);
+            const std::set<std::int32_t> drawn(run.asked().begin() + 1, run.asked().begin() + 152);
+            QCOMPARE(drawn.size(), size_t(151)); // no question twice
             runs.insert(run.asked());
         }
         QCOMPARE(runs.size(), size_t(5));
+    }
+
+    void firstDrawsAreUniform() {
+        writeTest(fixture::numberedTest(10, 5));
+        TestRun loaded(window); // seeded from the clock, as in the program
+        QVERIFY(loaded.load());
+        constexpr int draws = 100000;
+        std::array<int, 11> counts{};
+        for (int i = 0; i < draws; ++i) {
+            TestRun run = loaded;
+            run.start();
+            ++counts[size_t(run.asked()[1])];
+        }
+        QCOMPARE(counts[0], 0);
+        double chiSquare = 0;
+        for (int k = 1; k <= 10; ++k)
+            chiSquare += std::pow(counts[size_t(k)] - draws / 10.0, 2) / (draws / 10.0);
+        // 9 degrees of freedom: exceeded with probability 0.001 by a uniform draw.
+        QVERIFY2(chiSquare < 27.877, qPrintable(QStringLiteral("chi-square %1").arg(chiSquare)));
     }
 
     void answerBeforeStart() {

@@ -3,6 +3,7 @@
 // range (by the same SpinRange), a raised minimum or lowered maximum moves it, and a change of
 // SpinEdit3's value runs the count link.
 
+#include "Codepage.h"
 #include "QuestionEditor.h"
 
 #include <array>
@@ -75,4 +76,35 @@ private:
         choices.pop_front();
         return name;
     }
+};
+
+// An editor with its window, wired as the real window wires them.
+struct EditorUnderTest {
+    FakeEditorWindow window;
+    QuestionEditor core{window};
+    EditorUnderTest() { window.editor = &core; }
+
+    void apply(int total, int askCount) {
+        window.setSpinValue(Spin::SpinEdit3, askCount);
+        window.setSpinValue(Spin::SpinEdit2, total);
+        core.Button3Click();
+    }
+    void goTo(int n) {
+        window.setSpinValue(Spin::SpinEdit1, n);
+        core.Button1Click();
+    }
+    // Go to question n, fill the fields and accept.
+    void author(int n, const QString& question, int right) {
+        goTo(n);
+        window.memo = question;
+        for (int a = 1; a <= 4; ++a)
+            window.edits[size_t(a - 1)] = QStringLiteral("%1: ответ %2").arg(n).arg(a);
+        window.checkRadio(right);
+        core.Button2Click();
+    }
+    void open(const QString& name) {
+        window.openChoices.push_back(name);
+        core.Open1Click();
+    }
+    QString question(int row) const { return displayText(core.questions()[size_t(row)].QuestionText.bytes()); }
 };

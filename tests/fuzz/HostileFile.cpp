@@ -1,0 +1,80 @@
+#include "HostileFile.h"
+
+#include "FakeEditorWindow.h"
+#include "FakeRunnerWindow.h"
+#include "Fixtures.h"
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr std::size_t MaxRows = 301;
+
+std::uint32_t seedOf(const QByteArray& bytes) { return static_cast<std::uint32_t>(qHash(bytes)); }
+
+} // namespace
+
+QString checkRunnerOn(const QByteArray& bytes) {
+    if (!fixture::writeFile(QStringLiteral("test.tst"), bytes))
+        return QStringLiteral("cannot write test.tst");
+    FakeRunnerWindow window;
+    std::uint32_t seed = seedOf(bytes);
+    TestRun run(window, [&seed] { return seed++; });
+    if (!run.load())
+        return window.labels.empty() && window.memo.isEmpty() ? QString() : QStringLiteral("a refused test showed text");
+
+    const std::int32_t total = run.total();
+    const std::int32_t askCount = run.askCount();
+    if (run.questions().size() > MaxRows || run.questions().size() != std::size_t(total) + 1)
+        return QStringLiteral("table of %1 rows for %2 questions").arg(run.questions().size()).arg(total);
+    if (askCount < 1 || 2 * askCount > total)
+        return QStringLiteral("accepted counts %1 of %2").arg(askCount).arg(total);
+
+    run.start();
+    for (std::int32_t i = 0; i < askCount; ++i) {
+        if (window.memo.startsWith(QStringLiteral("END!!!!!!!!!")))
+            return QStringLiteral("the run ended after %1 of %2 answers").arg(i).arg(askCount);
+        run.cli(std::uint8_t(std::uint8_t(bytes[qsizetype(i) % bytes.size()]) % 4 + 1));
+    }
+    if (!window.memo.startsWith(QStringLiteral("END!!!!!!!!!   Оценка: ")))
+        return QStringLiteral("no grade after %1 answers").arg(askCount);
+    const int shownGrade = window.memo.mid(23).toInt();
+    if (shownGrade != grade(run.rightCount(), askCount) || shownGrade < 0 || shownGrade > 5)
+        return QStringLiteral("grade %1 for %2 of %3").arg(shownGrade).arg(run.rightCount()).arg(askCount);
+    if (run.shown() != askCount + 1 || window.hidden.size() != 4)
+        return QStringLiteral("the end drew %1 questions").arg(run.shown());
+    const auto& asked = run.asked();
+    const std::set<std::int32_t> drawn(asked.begin() + 1, asked.begin() + run.shown() + 1);
+    if (drawn.size() != std::size_t(run.shown()) || *drawn.begin() < 1 || *drawn.rbegin() > total)
+        return QStringLiteral("a question drawn twice or out of range");
+    return {};
+}
+
+QString checkEditorOn(const QByteArray& bytes) {
+    if (!fixture::writeFile(QStringLiteral("input.tst"), bytes))
+        return QStringLiteral("cannot write input.tst");
+    EditorUnderTest first;
+    first.open(QStringLiteral("input.tst"));
+    const std::size_t rows = first.core.questions().size();
+    if (rows > MaxRows || rows != std::size_t(first.core.total()) + 1)
+        return QStringLiteral("table of %1 rows for %2 questions").arg(rows).arg(first.core.total());
+    for (int row = 1; row <= first.core.total(); ++row) {
+        first.goTo(row);
+        first.core.Button2Click();
+    }
+    // With a file opened, save writes back to it.
+    first.core.Save1Click();
+    const QByteArray saved = fixture::readFile(QStringLiteral("input.tst"));
+    if (saved.size() != qsizetype(first.core.total()) * qsizetype(RecordSize))
+        return QStringLiteral("saved %1 bytes for %2 questions").arg(saved.size()).arg(first.core.total());
+
+    EditorUnderTest again;
+    again.open(QStringLiteral("input.tst"));
+    if (again.core.total() != first.core.total())
+        return QStringLiteral("saved %1 questions, opened %2").arg(first.core.total()).arg(again.core.total());
+    for (std::size_t row = 1; row < rows; ++row)
+        if (std::memcmp(&again.core.questions()[row], &first.core.questions()[row], RecordSize) != 0)
+            return QStringLiteral("row %1 opened differently from how it was saved").arg(row);
+    return {};
+}

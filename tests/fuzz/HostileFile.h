@@ -1,0 +1,14 @@
+#pragma once
+// What must hold for any bytes given as a test file, checked by the fuzz targets and, on every kept
+// input, by the ordinary test suite. Each check works in the current folder and returns an empty
+// string when everything held, or what went wrong.
+
+#include <QByteArray>
+#include <QString>
+
+// The runner loads the bytes as test.tst and, when it accepts them, takes a whole run answering in a
+// pattern drawn from the bytes.
+[[nodiscard]] QString checkRunnerOn(const QByteArray& bytes);
+
+// The editor opens the bytes, goes to and accepts every row, saves back, and opens the file again.
+[[nodiscard]] QString checkEditorOn(const QByteArray& bytes);
