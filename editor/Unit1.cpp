@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "Fonts.h"
+
 #include <QAction>
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -20,16 +22,6 @@ const QColor Silver(0xC0, 0xC0, 0xC0);
 const QColor Gray(0x80, 0x80, 0x80);
 const QColor Light3D(0xE3, 0xE3, 0xE3);
 const QColor BtnFace(0xF0, 0xF0, 0xF0);
-
-// "MS Sans Serif" is rarely installed here: fall back to the nearest sans face at the same pixel size.
-QFont sansFont(int pixels) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
 
 void fill(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     QPalette palette = widget->palette();

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "Fonts.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
@@ -12,21 +14,6 @@
 namespace {
 
 const QColor Silver(0xC0, 0xC0, 0xC0);
-
-QFont pixelFont(const QStringList& families, QFont::StyleHint hint, int pixels) {
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(hint);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-// "MS Sans Serif" is rarely installed here: fall back to the nearest sans face at the same pixel size.
-QFont sansFont(int pixels) {
-    return pixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
-                     QFont::SansSerif, pixels);
-}
 
 // A label the person clicks reads to a screen reader as its text with a press action.
 class AnswerAccessible : public QAccessibleWidget {
@@ -137,9 +124,7 @@ TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
 
     Label5 = new QLabel(QStringLiteral("Korvane — тесты"), this);
     Label5->setGeometry(184, 472, 160, 16);
-    QFont credit = pixelFont({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                              QStringLiteral("DejaVu Serif")},
-                             QFont::Serif, 13);
+    QFont credit = serifFont(13);
     credit.setBold(true);
     credit.setItalic(true);
     Label5->setFont(credit);
