@@ -56,6 +56,11 @@ void RecordFile::read(TQuestion& record) {
         fail(FileError::NotOpen);
         return;
     }
+    // A created file is being written as a whole replacement: it holds nothing to read yet.
+    if (!file_->isReadable()) {
+        fail(FileError::ReadFailed);
+        return;
+    }
     char buffer[RecordSize];
     const qint64 got = file_->read(buffer, RecordSize);
     if (got > 0)

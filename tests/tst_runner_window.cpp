@@ -216,6 +216,7 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY(program.exitCode() != 0);
         QCOMPARE(program.readAllStandardOutput(), QByteArray());
+        QCOMPARE(program.readAllStandardError(), QByteArray()); // no message of any kind
         QVERIFY(QFile::exists(folder.filePath("test.tst")));
         QCOMPARE(fixture::readFile(folder.filePath("test.tst")), bytes);
     }

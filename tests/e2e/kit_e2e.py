@@ -366,7 +366,7 @@ def scenario_runner_refuses(d, folder):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Test$"], env=d.env,
                                capture_output=True, text=True).stdout.split()
         check(not found, f"{name}: a window was shown")
-        check(runner.stdout.read() == b"", f"{name}: the runner printed something")
+        check(runner.stdout.read() == b"" and runner.stderr.read() == b"", f"{name}: the runner printed something")
         check(os.path.exists(os.path.join(case, "test.tst")), f"{name}: no test.tst afterwards")
         check(read(os.path.join(case, "test.tst")) == (data or b""), f"{name}: test.tst was changed")
 
