@@ -20,6 +20,8 @@ import warnings
 warnings.simplefilter("ignore", DeprecationWarning)  # libatspi 2.46 marks the Action calls deprecated
 
 TIMEOUT = 15.0
+# A whole scenario ends well within CTest's limit, so its own clean-up always runs.
+SCENARIO_LIMIT = 60
 
 
 class Failure(Exception):
@@ -460,7 +462,14 @@ def scenario_screen_reader_only(d, folder):
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
 
+def give_up(signum, frame):
+    raise Failure(f"stopped by signal {signum}")
+
+
 def main():
+    signal.signal(signal.SIGTERM, give_up)
+    signal.signal(signal.SIGALRM, give_up)
+    signal.alarm(SCENARIO_LIMIT)
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--output", required=True)
@@ -485,6 +494,8 @@ def main():
             print(f"{args.scenario}: FAILED; screenshot {shot}")
         return 1
     finally:
+        signal.alarm(0)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)  # let the clean-up finish
         if desktop:
             desktop.close()
         shutil.rmtree(scratch, ignore_errors=True)
