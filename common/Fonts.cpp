@@ -1,12 +1,16 @@
 #include "Fonts.h"
 
+#include <QFontDatabase>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
 QFont pixelFont(const QStringList& families, QFont::StyleHint hint, int pixels) {
-    QFont font;
-    font.setFamilies(families);
+    // Naming only the first installed face spares the font matcher a fallback search for every
+    // missing one; the style hint still finds a face when none of them is installed.
+    const auto installed = std::find_if(families.begin(), families.end(), &QFontDatabase::hasFamily);
+    QFont font(installed == families.end() ? families.constLast() : *installed);
     font.setStyleHint(hint);
     font.setPixelSize(pixels);
     return font;
@@ -21,6 +25,7 @@ QFont sansFont(int pixels) {
 }
 
 QFont serifFont(int pixels) {
-    return pixelFont({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")},
-                     QFont::Serif, pixels);
+    return pixelFont(
+        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")},
+        QFont::Serif, pixels);
 }
