@@ -17,7 +17,9 @@ QString fromCp1251(std::string_view bytes) {
     return cp1251().toUnicode(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-QByteArray toCp1251(const QString& text) { return cp1251().fromUnicode(text); }
+QByteArray toCp1251(const QString& text) {
+    return cp1251().fromUnicode(text);
+}
 
 QString displayText(std::string_view bytes) {
     QString text = fromCp1251(bytes);

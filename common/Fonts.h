@@ -4,5 +4,5 @@
 
 #include <QFont>
 
-[[nodiscard]] QFont sansFont(int pixels); // "MS Sans Serif"
+[[nodiscard]] QFont sansFont(int pixels);  // "MS Sans Serif"
 [[nodiscard]] QFont serifFont(int pixels); // "Times New Roman"

@@ -101,4 +101,6 @@ bool RecordFile::release() {
     return ok;
 }
 
-FileError RecordFile::takeError() { return std::exchange(pending_, FileError::None); }
+FileError RecordFile::takeError() {
+    return std::exchange(pending_, FileError::None);
+}

@@ -5,7 +5,9 @@
 
 namespace {
 
-QString number(std::int64_t n) { return QString::number(n); }
+QString number(std::int64_t n) {
+    return QString::number(n);
+}
 
 } // namespace
 
@@ -41,7 +43,8 @@ void QuestionEditor::Button3Click() {
 void QuestionEditor::Button1Click() {
     // The field may still show a number from before the table shrank; a table of no questions
     // leaves only the scratch row.
-    Current = static_cast<std::uint16_t>(Total == 0 ? 0 : std::clamp(window_.spinValue(Spin::SpinEdit1), 1, int{Total}));
+    Current =
+        static_cast<std::uint16_t>(Total == 0 ? 0 : std::clamp(window_.spinValue(Spin::SpinEdit1), 1, int{Total}));
     const TQuestion& row = Questions[Current];
     window_.setLabelText(EditorLabel::Label1, QStringLiteral("Текущий: ") + number(Current));
     window_.setMemoText(displayText(row.QuestionText.bytes()));
@@ -63,7 +66,9 @@ void QuestionEditor::Button2Click() {
             row.CorrectAnswer = static_cast<std::uint8_t>(n);
 }
 
-void QuestionEditor::showError() { window_.setStatusText(ErrorText); }
+void QuestionEditor::showError() {
+    window_.setStatusText(ErrorText);
+}
 
 void QuestionEditor::Open1Click() {
     const std::optional<QString> chosen = window_.showOpenDialog(OpenName);
@@ -125,4 +130,6 @@ void QuestionEditor::Save1Click() {
         showError();
 }
 
-void QuestionEditor::Exit1Click() { window_.closeWindow(); }
+void QuestionEditor::Exit1Click() {
+    window_.closeWindow();
+}

@@ -2,8 +2,8 @@
 
 #include "Fonts.h"
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFrame>
@@ -65,7 +65,9 @@ int SpinEdit::takeValue() {
     return value();
 }
 
-void SpinEdit::fixup(QString& input) const { input = QString::number(SpinRange{minimum(), maximum()}.read(input)); }
+void SpinEdit::fixup(QString& input) const {
+    input = QString::number(SpinRange{minimum(), maximum()}.read(input));
+}
 
 TForm1::TForm1() : editor_(*this) {
     setWindowTitle(QStringLiteral("Korvane"));
@@ -171,8 +173,8 @@ TForm1::TForm1() : editor_(*this) {
     setStatusBar(StatusBar1);
 
     // Panel1 before Panel2.
-    const std::array<QWidget*, 15> tabOrder{Button1, Button2, SpinEdit1, SpinEdit2, SpinEdit3,
-                                            Button3, Memo1,   Edit1,     Edit2,     Edit3,
+    const std::array<QWidget*, 15> tabOrder{Button1, Button2,      SpinEdit1,    SpinEdit2,    SpinEdit3,
+                                            Button3, Memo1,        Edit1,        Edit2,        Edit3,
                                             Edit4,   RadioButton1, RadioButton2, RadioButton3, RadioButton4};
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -202,37 +204,76 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-void TForm1::SpinEdit3Change() { editor_.SpinEdit3Change(); }
-void TForm1::Button3Click() { editor_.Button3Click(); }
-void TForm1::Button1Click() { editor_.Button1Click(); }
-void TForm1::Button2Click() { editor_.Button2Click(); }
-void TForm1::Open1Click() { editor_.Open1Click(); }
-void TForm1::Save1Click() { editor_.Save1Click(); }
-void TForm1::Exit1Click() { editor_.Exit1Click(); }
+void TForm1::SpinEdit3Change() {
+    editor_.SpinEdit3Change();
+}
+void TForm1::Button3Click() {
+    editor_.Button3Click();
+}
+void TForm1::Button1Click() {
+    editor_.Button1Click();
+}
+void TForm1::Button2Click() {
+    editor_.Button2Click();
+}
+void TForm1::Open1Click() {
+    editor_.Open1Click();
+}
+void TForm1::Save1Click() {
+    editor_.Save1Click();
+}
+void TForm1::Exit1Click() {
+    editor_.Exit1Click();
+}
 
 SpinEdit* TForm1::spin(Spin which) const {
     switch (which) {
-    case Spin::SpinEdit1: return SpinEdit1;
-    case Spin::SpinEdit2: return SpinEdit2;
-    case Spin::SpinEdit3: return SpinEdit3;
+    case Spin::SpinEdit1:
+        return SpinEdit1;
+    case Spin::SpinEdit2:
+        return SpinEdit2;
+    case Spin::SpinEdit3:
+        return SpinEdit3;
     }
     return SpinEdit1;
 }
-QLineEdit* TForm1::edit(int number) const { return std::array{Edit1, Edit2, Edit3, Edit4}.at(std::size_t(number - 1)); }
+QLineEdit* TForm1::edit(int number) const {
+    return std::array{Edit1, Edit2, Edit3, Edit4}.at(std::size_t(number - 1));
+}
 QRadioButton* TForm1::radio(int number) const {
     return std::array{RadioButton1, RadioButton2, RadioButton3, RadioButton4}.at(std::size_t(number - 1));
 }
 
-int TForm1::spinValue(Spin which) { return spin(which)->takeValue(); }
-void TForm1::setSpinValue(Spin which, int value) { spin(which)->setValue(value); }
-void TForm1::setSpinMinimum(Spin which, int minimum) { spin(which)->setMinimum(minimum); }
-void TForm1::setSpinMaximum(Spin which, int maximum) { spin(which)->setMaximum(maximum); }
-QString TForm1::memoText() { return Memo1->toPlainText(); }
-void TForm1::setMemoText(const QString& text) { Memo1->setPlainText(text); }
-QString TForm1::editText(int number) { return edit(number)->text(); }
-void TForm1::setEditText(int number, const QString& text) { edit(number)->setText(text); }
-void TForm1::checkRadio(int number) { radio(number)->setChecked(true); }
-bool TForm1::radioChecked(int number) { return radio(number)->isChecked(); }
+int TForm1::spinValue(Spin which) {
+    return spin(which)->takeValue();
+}
+void TForm1::setSpinValue(Spin which, int value) {
+    spin(which)->setValue(value);
+}
+void TForm1::setSpinMinimum(Spin which, int minimum) {
+    spin(which)->setMinimum(minimum);
+}
+void TForm1::setSpinMaximum(Spin which, int maximum) {
+    spin(which)->setMaximum(maximum);
+}
+QString TForm1::memoText() {
+    return Memo1->toPlainText();
+}
+void TForm1::setMemoText(const QString& text) {
+    Memo1->setPlainText(text);
+}
+QString TForm1::editText(int number) {
+    return edit(number)->text();
+}
+void TForm1::setEditText(int number, const QString& text) {
+    edit(number)->setText(text);
+}
+void TForm1::checkRadio(int number) {
+    radio(number)->setChecked(true);
+}
+bool TForm1::radioChecked(int number) {
+    return radio(number)->isChecked();
+}
 
 void TForm1::setLabelText(EditorLabel which, const QString& text) {
     QLabel* label = which == EditorLabel::Label1 ? Label1 : Label2;
@@ -245,7 +286,9 @@ void TForm1::enableButtons() {
     Button2->setEnabled(true);
 }
 
-void TForm1::setStatusText(const QString& text) { StatusBar1->showMessage(text); }
+void TForm1::setStatusText(const QString& text) {
+    StatusBar1->showMessage(text);
+}
 
 namespace {
 
@@ -271,6 +314,12 @@ QFileDialog* TForm1::SaveDialog1() {
     return saveDialog_;
 }
 
-std::optional<QString> TForm1::showOpenDialog(const QString& lastChosen) { return runDialog(OpenDialog1(), lastChosen); }
-std::optional<QString> TForm1::showSaveDialog(const QString& lastChosen) { return runDialog(SaveDialog1(), lastChosen); }
-void TForm1::closeWindow() { close(); }
+std::optional<QString> TForm1::showOpenDialog(const QString& lastChosen) {
+    return runDialog(OpenDialog1(), lastChosen);
+}
+std::optional<QString> TForm1::showSaveDialog(const QString& lastChosen) {
+    return runDialog(SaveDialog1(), lastChosen);
+}
+void TForm1::closeWindow() {
+    close();
+}

@@ -12,7 +12,9 @@ namespace {
 
 const QString TestFileName = QStringLiteral("test.tst");
 
-QString number(std::int64_t n) { return QString::number(n); }
+QString number(std::int64_t n) {
+    return QString::number(n);
+}
 
 // A small generator of good quality that is cheap to seed, since every draw starts from a new seed.
 struct SplitMix64 {

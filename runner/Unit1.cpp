@@ -45,7 +45,9 @@ void AnswerLabel::press() {
         Q_EMIT clicked();
 }
 
-void AnswerLabel::installAccessibility() { QAccessible::installFactory(answerAccessibleFactory); }
+void AnswerLabel::installAccessibility() {
+    QAccessible::installFactory(answerAccessibleFactory);
+}
 
 void AnswerLabel::mousePressEvent(QMouseEvent* event) {
     pressedHere_ = event->button() == Qt::LeftButton;
@@ -54,7 +56,8 @@ void AnswerLabel::mousePressEvent(QMouseEvent* event) {
 
 void AnswerLabel::mouseReleaseEvent(QMouseEvent* event) {
     // A click is a press and a release of the left button on the label.
-    const bool click = pressedHere_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        pressedHere_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressedHere_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click)
@@ -154,24 +157,46 @@ TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
 
 TForm1::~TForm1() = default;
 
-bool TForm1::FormCreate() { return run_.load(); }
-void TForm1::Button1Click() { run_.start(); }
-void TForm1::Lab1Click() { run_.cli(1); }
-void TForm1::Lab2Click() { run_.cli(2); }
-void TForm1::Lab3Click() { run_.cli(3); }
-void TForm1::Lab4Click() { run_.cli(4); }
-void TForm1::Button2Click() { close(); }
+bool TForm1::FormCreate() {
+    return run_.load();
+}
+void TForm1::Button1Click() {
+    run_.start();
+}
+void TForm1::Lab1Click() {
+    run_.cli(1);
+}
+void TForm1::Lab2Click() {
+    run_.cli(2);
+}
+void TForm1::Lab3Click() {
+    run_.cli(3);
+}
+void TForm1::Lab4Click() {
+    run_.cli(4);
+}
+void TForm1::Button2Click() {
+    close();
+}
 
 QLabel* TForm1::label(RunnerLabel label) const {
     switch (label) {
-    case RunnerLabel::Label1: return Label1;
-    case RunnerLabel::Label2: return Label2;
-    case RunnerLabel::Label3: return Label3;
-    case RunnerLabel::Label4: return Label4;
-    case RunnerLabel::Lab1: return Lab1;
-    case RunnerLabel::Lab2: return Lab2;
-    case RunnerLabel::Lab3: return Lab3;
-    case RunnerLabel::Lab4: return Lab4;
+    case RunnerLabel::Label1:
+        return Label1;
+    case RunnerLabel::Label2:
+        return Label2;
+    case RunnerLabel::Label3:
+        return Label3;
+    case RunnerLabel::Label4:
+        return Label4;
+    case RunnerLabel::Lab1:
+        return Lab1;
+    case RunnerLabel::Lab2:
+        return Lab2;
+    case RunnerLabel::Lab3:
+        return Lab3;
+    case RunnerLabel::Lab4:
+        return Lab4;
     }
     return Label1;
 }
@@ -186,6 +211,12 @@ void TForm1::setLabelText(RunnerLabel which, const QString& text) {
         l->adjustSize();
 }
 
-void TForm1::setMemoText(const QString& text) { Memo1->setPlainText(text); }
-void TForm1::hideLabel(RunnerLabel which) { label(which)->hide(); }
-void TForm1::hideStartButton() { Button1->hide(); }
+void TForm1::setMemoText(const QString& text) {
+    Memo1->setPlainText(text);
+}
+void TForm1::hideLabel(RunnerLabel which) {
+    label(which)->hide();
+}
+void TForm1::hideStartButton() {
+    Button1->hide();
+}

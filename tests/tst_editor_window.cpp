@@ -339,8 +339,8 @@ private Q_SLOTS:
         click(form.Button3); // enables the first two buttons
         form.RadioButton1->setChecked(true);
         form.Button1->setFocus();
-        const std::array<QWidget*, 12> order{form.Button2, form.SpinEdit1, form.SpinEdit2, form.SpinEdit3,
-                                             form.Button3, form.Memo1,     form.Edit1,     form.Edit2,
+        const std::array<QWidget*, 12> order{form.Button2, form.SpinEdit1, form.SpinEdit2,    form.SpinEdit3,
+                                             form.Button3, form.Memo1,     form.Edit1,        form.Edit2,
                                              form.Edit3,   form.Edit4,     form.RadioButton1, form.Button1};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

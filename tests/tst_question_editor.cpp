@@ -4,9 +4,9 @@
 #include "Fixtures.h"
 
 #include <QDir>
-#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <cstring>
 
 using fixture::cp1251;
@@ -17,7 +17,9 @@ namespace {
 
 using Editor = EditorUnderTest;
 
-QByteArray rowBytes(const TQuestion& q) { return QByteArray(reinterpret_cast<const char*>(&q), sizeof q); }
+QByteArray rowBytes(const TQuestion& q) {
+    return QByteArray(reinterpret_cast<const char*>(&q), sizeof q);
+}
 
 } // namespace
 
@@ -379,8 +381,8 @@ private Q_SLOTS:
         } else if (kind == "missing-folder") {
             target = folder + "/no/such/target.tst";
         } else {
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                      QFile::ExeOther));
+            QVERIFY(
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         }
         QVERIFY(fixture::asOrdinaryUser([&] {
             Editor e;
@@ -404,8 +406,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         const QString target = folder + "/test.tst";
         QVERIFY(fixture::writeFile(target, fixture::numberedTest(4, 2)));
-        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
-                                                  QFile::WriteOther));
+        QVERIFY(
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner |
                                                   QFile::ReadOther | QFile::ExeOther));
         QVERIFY(fixture::asOrdinaryUser([&] {

@@ -19,9 +19,15 @@ int questionOnScreen(const TForm1& form) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-AnswerLabel* answerLabel(TForm1& form, int k) { return std::array{form.Lab1, form.Lab2, form.Lab3, form.Lab4}[k - 1]; }
-int rightAnswerOf(int k) { return (k - 1) % 4 + 1; }
-int wrongAnswerOf(int k) { return k % 4 + 1; }
+AnswerLabel* answerLabel(TForm1& form, int k) {
+    return std::array{form.Lab1, form.Lab2, form.Lab3, form.Lab4}[k - 1];
+}
+int rightAnswerOf(int k) {
+    return (k - 1) % 4 + 1;
+}
+int wrongAnswerOf(int k) {
+    return k % 4 + 1;
+}
 
 } // namespace
 

@@ -13,7 +13,9 @@ using fixture::recordBytes;
 
 namespace {
 
-QByteArray bytesOf(const TQuestion& q) { return QByteArray(reinterpret_cast<const char*>(&q), sizeof q); }
+QByteArray bytesOf(const TQuestion& q) {
+    return QByteArray(reinterpret_cast<const char*>(&q), sizeof q);
+}
 
 TQuestion readRecord(RecordFile& file) {
     TQuestion q{};
@@ -31,8 +33,11 @@ class TestFileTest : public QObject {
 
 private Q_SLOTS:
     void recordReadsTheBytesOfTheLayout() {
-        const Record r{10, 5, cp1251(QStringLiteral("Столица\r\nФранции?")),
-                       {cp1251(QStringLiteral("Париж")), "Lyon", "", cp1251(QStringLiteral("Ницца"))}, 1};
+        const Record r{10,
+                       5,
+                       cp1251(QStringLiteral("Столица\r\nФранции?")),
+                       {cp1251(QStringLiteral("Париж")), "Lyon", "", cp1251(QStringLiteral("Ницца"))},
+                       1};
         QVERIFY(fixture::writeFile(path("one.tst"), recordBytes(r)));
 
         RecordFile file(path("one.tst"));

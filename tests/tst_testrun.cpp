@@ -14,8 +14,12 @@ using L = RunnerLabel;
 namespace {
 
 // The right answer of question k in fixture::numberedTest.
-std::uint8_t rightAnswerOf(std::int32_t k) { return std::uint8_t((k - 1) % 4 + 1); }
-std::uint8_t wrongAnswerOf(std::int32_t k) { return std::uint8_t(k % 4 + 1); }
+std::uint8_t rightAnswerOf(std::int32_t k) {
+    return std::uint8_t((k - 1) % 4 + 1);
+}
+std::uint8_t wrongAnswerOf(std::int32_t k) {
+    return std::uint8_t(k % 4 + 1);
+}
 
 TestRun::SeedSource counting(std::uint32_t first) {
     return [n = first]() mutable { return n++; };
@@ -70,10 +74,8 @@ private Q_SLOTS:
         QTest::newRow("trailing bytes") << headerTest(2, 1, 2) + QByteArray(300, 'x') << true << 2;
         QTest::newRow("fewer records than total") << headerTest(10, 5, 3) << true << 10;
         // The counts come from the second record.
-        QTest::newRow("counts from record 1")
-            << headerTest(2, 1, 1) + headerTest(4, 1, 3) << true << 4;
-        QTest::newRow("record 0 refusable, record 1 fine")
-            << headerTest(2, 9, 1) + headerTest(4, 2, 3) << true << 4;
+        QTest::newRow("counts from record 1") << headerTest(2, 1, 1) + headerTest(4, 1, 3) << true << 4;
+        QTest::newRow("record 0 refusable, record 1 fine") << headerTest(2, 9, 1) + headerTest(4, 2, 3) << true << 4;
     }
     void loading() {
         QFETCH(QByteArray, bytes);
@@ -151,10 +153,10 @@ private Q_SLOTS:
         QTest::newRow("all") << 150 << 150 << 5;
         QTest::newRow("none") << 0 << 7 << 0;
         QTest::newRow("1 of 1") << 1 << 1 << 5;
-        QTest::newRow("2 of 3") << 2 << 3 << 3;   // 3.33
-        QTest::newRow("1 of 3") << 1 << 3 << 2;   // 1.67
-        QTest::newRow("5 of 10") << 5 << 10 << 2; // 2.5 → 2
-        QTest::newRow("3 of 4") << 3 << 4 << 4;   // 3.75
+        QTest::newRow("2 of 3") << 2 << 3 << 3;     // 3.33
+        QTest::newRow("1 of 3") << 1 << 3 << 2;     // 1.67
+        QTest::newRow("5 of 10") << 5 << 10 << 2;   // 2.5 → 2
+        QTest::newRow("3 of 4") << 3 << 4 << 4;     // 3.75
         QTest::newRow("13 of 20") << 13 << 20 << 3; // 3.25
     }
     void grades() {

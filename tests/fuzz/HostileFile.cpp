@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::size_t MaxRows = 301;
 
-std::uint32_t seedOf(const QByteArray& bytes) { return static_cast<std::uint32_t>(qHash(bytes)); }
+std::uint32_t seedOf(const QByteArray& bytes) {
+    return static_cast<std::uint32_t>(qHash(bytes));
+}
 
 } // namespace
 
@@ -22,7 +24,8 @@ QString checkRunnerOn(const QByteArray& bytes) {
     std::uint32_t seed = seedOf(bytes);
     TestRun run(window, [&seed] { return seed++; });
     if (!run.load())
-        return window.labels.empty() && window.memo.isEmpty() ? QString() : QStringLiteral("a refused test showed text");
+        return window.labels.empty() && window.memo.isEmpty() ? QString()
+                                                              : QStringLiteral("a refused test showed text");
 
     const std::int32_t total = run.total();
     const std::int32_t askCount = run.askCount();

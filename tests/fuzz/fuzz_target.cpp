@@ -9,8 +9,9 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static QTemporaryDir folder(QFileInfo::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/kit-fuzz-XXXXXX")
-                                                                          : QDir::tempPath() + "/kit-fuzz-XXXXXX");
+    static QTemporaryDir folder(QFileInfo::exists(QStringLiteral("/dev/shm"))
+                                    ? QStringLiteral("/dev/shm/kit-fuzz-XXXXXX")
+                                    : QDir::tempPath() + "/kit-fuzz-XXXXXX");
     return QDir::setCurrent(folder.path()) ? 0 : 1;
 }
 

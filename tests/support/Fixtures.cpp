@@ -9,7 +9,9 @@
 
 namespace fixture {
 
-QByteArray cp1251(const QString& text) { return QTextCodec::codecForName("Windows-1251")->fromUnicode(text); }
+QByteArray cp1251(const QString& text) {
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
+}
 
 QByteArray numberedTest(int total, int askCount) {
     QByteArray bytes;
