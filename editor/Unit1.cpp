@@ -54,9 +54,8 @@ QFileDialog* testFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
 
 } // namespace
 
-SpinEdit::SpinEdit(SpinRange range, int value, QWidget* parent) : QSpinBox(parent) {
+SpinEdit::SpinEdit(SpinRange range, QWidget* parent) : QSpinBox(parent) {
     setRange(range.minimum, range.maximum);
-    setValue(value);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 }
 
@@ -109,7 +108,7 @@ TForm1::TForm1() : editor_(*this) {
         return label;
     };
     auto makeSpin = [](QWidget* parent, SpinRange range, int left, int top, const QString& name) {
-        auto* spin = new SpinEdit(range, range.minimum, parent);
+        auto* spin = new SpinEdit(range, parent);
         spin->setGeometry(left, top, 65, 22);
         spin->setAccessibleName(name);
         fill(spin, QPalette::Base, Light3D);

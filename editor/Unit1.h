@@ -23,7 +23,8 @@ class QStatusBar;
 class SpinEdit : public QSpinBox {
     Q_OBJECT
 public:
-    SpinEdit(SpinRange range, int value, QWidget* parent);
+    // Starts at its minimum.
+    SpinEdit(SpinRange range, QWidget* parent);
     // Takes the text as it stands, so a command never reads a number the field would not hold.
     int takeValue();
 
