@@ -11,6 +11,7 @@
 namespace {
 
 const QString TestFileName = QStringLiteral("test.tst");
+constexpr std::array AnswerLabels{RunnerLabel::Lab1, RunnerLabel::Lab2, RunnerLabel::Lab3, RunnerLabel::Lab4};
 
 QString number(std::int64_t n) {
     return QString::number(n);
@@ -120,9 +121,8 @@ void TestRun::show(const TQuestion& question) {
     window_.setLabelText(RunnerLabel::Label1, QStringLiteral("Кол-во вопросов: ") + number(question.AskCount) +
                                                   QLatin1Char('/') + number(question.Total));
     window_.setMemoText(displayText(question.QuestionText.bytes()));
-    const std::array labs{RunnerLabel::Lab1, RunnerLabel::Lab2, RunnerLabel::Lab3, RunnerLabel::Lab4};
     for (int n = 1; n <= 4; ++n)
-        window_.setLabelText(labs[static_cast<std::size_t>(n - 1)], fromCp1251(answer(question, n).bytes()));
+        window_.setLabelText(AnswerLabels[static_cast<std::size_t>(n - 1)], fromCp1251(answer(question, n).bytes()));
     CurrentCorrect = question.CorrectAnswer;
 }
 
@@ -144,6 +144,6 @@ void TestRun::cli(std::uint8_t answer) {
     }
     window_.setMemoText(QStringLiteral("END!!!!!!!!!   Оценка: ") + number(grade(RightCount, AskCount)));
     window_.setLabelText(RunnerLabel::Label4, rightLine());
-    for (const RunnerLabel lab : {RunnerLabel::Lab1, RunnerLabel::Lab2, RunnerLabel::Lab3, RunnerLabel::Lab4})
+    for (const RunnerLabel lab : AnswerLabels)
         window_.hideLabel(lab);
 }
