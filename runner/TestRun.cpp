@@ -59,19 +59,24 @@ bool TestRun::load() {
     Shown = 0;
     RightCount = 0;
 
+    // Counts and records come through one open file, so a save landing in between cannot mix two
+    // versions of the test.
+    RecordFile file(TestFileName);
+    file.openExisting();
+    const FileError opened = file.takeError();
+    // Only a missing name is created; anything else that cannot be opened is left as it is.
+    if (opened == FileError::NotFound)
+        file.create();
+    else if (opened != FileError::None)
+        return false;
+
+    // The counts are taken from the second record.
     TQuestion header{};
-    {
-        RecordFile file(TestFileName);
-        file.openExisting();
-        if (file.takeError() != FileError::None)
-            file.create();
-        // The counts are taken from the second record.
-        file.seek(1);
-        file.read(header);
-        const bool whole = file.takeError() == FileError::None;
+    file.seek(1);
+    file.read(header);
+    if (file.takeError() != FileError::None || !runnable(header)) {
         file.close();
-        if (!whole || !runnable(header))
-            return false;
+        return false;
     }
     Total = header.Total;
     AskCount = header.AskCount;
@@ -80,8 +85,7 @@ bool TestRun::load() {
     Questions.assign(static_cast<std::size_t>(Total) + 1, TQuestion{});
 
     // A file shorter than Total records leaves the rest of the table empty; that is not reported.
-    RecordFile file(TestFileName);
-    file.openExisting();
+    file.seek(0);
     for (std::int32_t row = 1; row <= Total; ++row)
         file.read(Questions[static_cast<std::size_t>(row)]);
     file.close();

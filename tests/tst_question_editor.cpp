@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtEndian>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using fixture::cp1251;
 using fixture::Record;
@@ -22,6 +24,8 @@ QByteArray rowBytes(const TQuestion& q) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(fixture::Odd)
 
 class QuestionEditorTest : public QObject {
     Q_OBJECT
@@ -423,20 +427,99 @@ private Q_SLOTS:
         QCOMPARE(check.question(3), QStringLiteral("Вопрос 3"));
     }
 
-    void saveThatFailsPartWayKeepsTheOldFile() {
-        const QString target = path("limited.tst");
-        const QByteArray old = fixture::numberedTest(4, 2);
+    // A save over a 12-question file that fails at some point: within the last buffer, part-way, at
+    // the first byte, and in a folder that allows no new file (where the file is written in place).
+    void failedSaveKeepsTheOldFile_data() {
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("lockedFolder");
+        QTest::newRow("13 under 10,000 bytes") << 13 << 10000 << false;
+        QTest::newRow("20 under 10,000 bytes") << 20 << 10000 << false;
+        QTest::newRow("100 under 10,000 bytes") << 100 << 10000 << false;
+        QTest::newRow("no byte allowed") << 12 << 0 << false;
+        QTest::newRow("locked folder, 13 under 10,000 bytes") << 13 << 10000 << true;
+        QTest::newRow("locked folder, 300 under 100 KiB") << 300 << 100 * 1024 << true;
+    }
+    void failedSaveKeepsTheOldFile() {
+        QFETCH(int, questions);
+        QFETCH(int, limit);
+        QFETCH(bool, lockedFolder);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("limited.tst");
+        const QByteArray old = fixture::numberedTest(12, 5);
         QVERIFY(fixture::writeFile(target, old));
-        // 100 records do not fit under a limit of 10,000 bytes.
-        QVERIFY(fixture::withFileSizeLimit(10000, [&] {
+        if (lockedFolder) {
+            QVERIFY(QFile::setPermissions(target,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+            QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                             QFile::ReadOther | QFile::ExeOther));
+        }
+        QVERIFY(fixture::inChild({.ordinaryUser = lockedFolder, .fileSizeLimit = limit}, [&] {
             Editor e;
             e.open(target);
-            e.apply(100, 2);
+            e.apply(questions, 2);
             e.core.Save1Click();
             return e.window.status == ErrorText;
         }));
         QCOMPARE(fixture::readFile(target), old);
-        QCOMPARE(QDir(dir.path()).entryList({"limited.tst*"}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"limited.tst"});
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Only a regular file is a test file: anything else is refused by open and left alone by save, at
+    // once, without reading from or blocking on it.
+    void oddFilesAreRefused_data() {
+        QTest::addColumn<fixture::Odd>("kind");
+        QTest::addColumn<bool>("saveRefused");
+        QTest::newRow("fifo") << fixture::Odd::Fifo << true;
+        QTest::newRow("socket") << fixture::Odd::Socket << true;
+        QTest::newRow("symlink to a device") << fixture::Odd::DeviceLink << true;
+        QTest::newRow("write-only file") << fixture::Odd::WriteOnly << false; // a file its owner may write
+        QTest::newRow("unreadable file") << fixture::Odd::Unreadable << true;
+        QTest::newRow("folder") << fixture::Odd::Folder << true;
+    }
+    void oddFilesAreRefused() {
+        QFETCH(fixture::Odd, kind);
+        QFETCH(bool, saveRefused);
+        QTemporaryDir folder;
+        fixture::openToOthers(folder.path());
+        const QString name = folder.filePath("odd.tst");
+        if (!fixture::makeOdd(kind, name, fixture::numberedTest(12, 5)))
+            QSKIP("needs root to make a device node");
+        const QString before = fixture::stateOf(name);
+        QVERIFY(fixture::inChild({.ordinaryUser = true, .seconds = 5}, [&] {
+            Editor e;
+            e.apply(6, 3);
+            e.open(name);
+            const bool openRefused = e.window.status == ErrorText && e.core.total() == 6;
+            Editor s;
+            s.apply(4, 2);
+            s.window.saveChoices.push_back(name);
+            s.core.Save1Click();
+            return openRefused && (s.window.status == ErrorText) == saveRefused;
+        }));
+        if (saveRefused)
+            QCOMPARE(fixture::stateOf(name), before);
+    }
+
+    void saveKeepsTheOwnerOfAnotherUsersFile() {
+        if (geteuid() != 0)
+            QSKIP("only root saves over a file of another user");
+        const QString target = path("theirs.tst");
+        QVERIFY(fixture::writeFile(target, fixture::numberedTest(4, 2)));
+        const QByteArray name = QFile::encodeName(target);
+        QVERIFY(chown(name.constData(), fixture::ordinaryUid(), fixture::ordinaryGid()) == 0);
+        QVERIFY(chmod(name.constData(), 0640) == 0);
+        Editor e;
+        e.open(target);
+        e.author(1, QStringLiteral("правка"), 1);
+        e.core.Save1Click();
+        QCOMPARE(e.window.status, QString());
+        struct stat st {};
+        QVERIFY(stat(name.constData(), &st) == 0);
+        QCOMPARE(st.st_uid, fixture::ordinaryUid());
+        QCOMPARE(st.st_gid, fixture::ordinaryGid());
+        QCOMPARE(st.st_mode & 07777, 0640u);
     }
 
     void theRunnerLoadsWhatTheEditorSaves() {

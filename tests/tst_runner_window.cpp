@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,29 +205,72 @@ private Q_SLOTS:
         QCOMPARE(form.Label3->text(), QStringLiteral("Правильно!"));
     }
 
+    // Whatever stands in place of test.tst, a test that cannot be run ends the program at once, with no
+    // window and no message, and leaves the file as it was; only a missing name is created.
     void theProgramRefusesAnUnrunnableTest_data() {
-        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("missing") << false << QByteArray();
-        QTest::newRow("asks too many") << true << fixture::numberedTest(4, 3);
-        QTest::newRow("empty") << true << QByteArray();
+        const QByteArray good = fixture::numberedTest(12, 5);
+        QTest::newRow("missing") << "missing" << QByteArray();
+        QTest::newRow("asks too many") << "file" << fixture::numberedTest(4, 3);
+        QTest::newRow("empty") << "file" << QByteArray();
+        QTest::newRow("fifo") << "fifo" << QByteArray();
+        QTest::newRow("socket") << "socket" << QByteArray();
+        QTest::newRow("symlink to a device") << "device" << QByteArray();
+        QTest::newRow("write-only file") << "write-only" << good;
+        QTest::newRow("unreadable file") << "unreadable" << good;
+        QTest::newRow("folder") << "folder" << QByteArray();
     }
     void theProgramRefusesAnUnrunnableTest() {
-        QFETCH(bool, present);
+        QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
         QTemporaryDir folder;
-        if (present)
-            QVERIFY(fixture::writeFile(folder.filePath("test.tst"), bytes));
+        fixture::openToOthers(folder.path());
+        const QString name = folder.filePath("test.tst");
+        const std::map<QString, fixture::Odd> odd{{"fifo", fixture::Odd::Fifo},
+                                                  {"socket", fixture::Odd::Socket},
+                                                  {"device", fixture::Odd::DeviceLink},
+                                                  {"write-only", fixture::Odd::WriteOnly},
+                                                  {"unreadable", fixture::Odd::Unreadable},
+                                                  {"folder", fixture::Odd::Folder}};
+        if (kind == "file")
+            QVERIFY(fixture::writeFile(name, bytes));
+        else if (kind != "missing" && !fixture::makeOdd(odd.at(kind), name, bytes))
+            QSKIP("needs root to make a device node");
+        const QString before = fixture::stateOf(name);
+
+        // A file's mode refuses it only to its owner, not to root.
+        const bool asOwner = kind == "write-only" || kind == "unreadable";
         QProcess program;
         program.setWorkingDirectory(folder.path());
+        // Qt wants a runtime folder of the user's own.
+        QVERIFY(QDir(folder.path()).mkdir("runtime"));
+        const QByteArray runtime = QFile::encodeName(folder.filePath("runtime"));
+        QVERIFY(!asOwner || chown(runtime.constData(), fixture::ordinaryUid(), fixture::ordinaryGid()) == 0);
+        QVERIFY(chmod(runtime.constData(), 0700) == 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
+        program.setProcessEnvironment(environment);
+        program.setChildProcessModifier([asOwner] {
+            if (asOwner && geteuid() == 0 &&
+                (setgid(fixture::ordinaryGid()) != 0 || setuid(fixture::ordinaryUid()) != 0))
+                _exit(3);
+        });
         program.start(QStringLiteral(KIT_RUNNER_BINARY), {});
-        QVERIFY(program.waitForFinished(10000));
+        // A runner that hangs on the file fails here instead of holding up the suite.
+        if (!program.waitForFinished(5000)) {
+            program.kill();
+            program.waitForFinished();
+            QFAIL("the runner did not end");
+        }
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY(program.exitCode() != 0);
+        QCOMPARE(program.exitCode(), 1);
         QCOMPARE(program.readAllStandardOutput(), QByteArray());
         QCOMPARE(program.readAllStandardError(), QByteArray()); // no message of any kind
-        QVERIFY(QFile::exists(folder.filePath("test.tst")));
-        QCOMPARE(fixture::readFile(folder.filePath("test.tst")), bytes);
+        if (kind == "missing")
+            QCOMPARE(fixture::stateOf(name).contains(QLatin1String(" size 0 ")), true);
+        else
+            QCOMPARE(fixture::stateOf(name), before);
     }
 
     void theProgramStaysUpOnAGoodTest() {

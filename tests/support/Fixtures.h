@@ -60,16 +60,41 @@ inline QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs `check` in a child process that is an ordinary user (nobody, when run as root, since root writes
-// through read-only modes); true when the check passed there. Paths the child uses must be reachable
-// by that user.
-bool asOrdinaryUser(const std::function<bool()>& check);
+// How a check is run in a child process. Every child is killed after `seconds`, so a check that would
+// hang fails instead.
+struct Child {
+    // An ordinary user (nobody, when run as root, since root writes through read-only modes). Paths
+    // the child uses must be reachable by that user.
+    bool ordinaryUser = false;
+    // Files may grow to at most this many bytes (writes beyond fail, SIGXFSZ ignored); -1: no limit.
+    long fileSizeLimit = -1;
+    unsigned seconds = 20;
+};
+// True when `check` returned true in such a child.
+bool inChild(const Child& child, const std::function<bool()>& check);
 
-// Runs `action` in a child process whose files may grow to at most `bytes` (writes beyond fail with
-// SIGXFSZ ignored); returns what the action returned.
-bool withFileSizeLimit(long bytes, const std::function<bool()>& action);
+inline bool asOrdinaryUser(const std::function<bool()>& check) {
+    return inChild({.ordinaryUser = true}, check);
+}
+inline bool withFileSizeLimit(long bytes, const std::function<bool()>& action) {
+    return inChild({.fileSizeLimit = bytes}, action);
+}
+
+// The uid and gid of that ordinary user; the running user's own when not root.
+unsigned ordinaryUid();
+unsigned ordinaryGid();
 
 // Lets an ordinary user into a folder made by the test (QTemporaryDir makes it private).
 void openToOthers(const QString& folder);
 
+// Things that are not a test file, put where one is expected. A file given mode is owned by the
+// ordinary user. False when it cannot be made here (a device node needs root); the node is made in
+// the test's own folder, never in /dev.
+enum class Odd { Fifo, Socket, DeviceLink, WriteOnly, Unreadable, Folder };
+bool makeOdd(Odd kind, const QString& path, const QByteArray& bytes);
+
+// What stands at a path, without following or opening anything that could block: its type, inode,
+// mode, owner, size and time, and a regular file's bytes when they can be read. Equal before and
+// after means the path was left as it was.
+QString stateOf(const QString& path);
 } // namespace fixture
