@@ -1,6 +1,7 @@
 #include "Codepage.h"
 
 #include <QTextCodec>
+#include <bitset>
 
 namespace {
 
@@ -9,6 +10,20 @@ QTextCodec& cp1251() {
     static QTextCodec* const codec = QTextCodec::codecForName("Windows-1251");
     Q_ASSERT(codec);
     return *codec;
+}
+
+// The UTF-16 units the 256 bytes decode to: exactly the characters a file can hold.
+const std::bitset<0x10000>& storableUnits() {
+    static const std::bitset<0x10000> units = [] {
+        std::bitset<0x10000> set;
+        char all[256];
+        for (int b = 0; b < 256; ++b)
+            all[b] = static_cast<char>(b);
+        for (const QChar ch : fromCp1251(std::string_view(all, sizeof all)))
+            set.set(ch.unicode());
+        return set;
+    }();
+    return units;
 }
 
 } // namespace
@@ -34,4 +49,11 @@ QByteArray storedText(const QString& text) {
     bytes.replace('\r', '\n');
     bytes.replace("\n", "\r\n");
     return bytes;
+}
+
+QString storableText(const QString& text) {
+    QString kept = text.normalized(QString::NormalizationForm_C);
+    // A surrogate is never storable, so both halves of a character beyond the BMP go.
+    kept.removeIf([](QChar ch) { return !storableUnits().test(ch.unicode()); });
+    return kept;
 }

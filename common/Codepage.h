@@ -13,3 +13,7 @@
 [[nodiscard]] QString displayText(std::string_view bytes);
 // Window text → file bytes: every kind of line break becomes CR LF.
 [[nodiscard]] QByteArray storedText(const QString& text);
+
+// Text as the file can hold it exactly: composed (NFC), so that "е" with a combining diaeresis is the
+// "ё" the code page has, and without the characters that have no byte in it.
+[[nodiscard]] QString storableText(const QString& text);

@@ -15,6 +15,7 @@ static_assert(std::endian::native == std::endian::little, "the test file stores 
 
 // A length byte and up to Capacity bytes of Windows-1251 text.
 template <std::size_t Capacity> struct ShortString {
+    static constexpr std::size_t capacity = Capacity;
     std::uint8_t Length;
     std::array<char, Capacity> Chars;
 

@@ -11,6 +11,21 @@ QString number(std::int64_t n) {
 
 } // namespace
 
+std::optional<QString> editedQuestion(const QString& before, const QString& edited) {
+    QString kept = storableText(edited);
+    const auto size = std::size_t(storedText(kept).size());
+    if (size > decltype(TQuestion::QuestionText)::capacity && size > std::size_t(storedText(before).size()))
+        return std::nullopt;
+    return kept;
+}
+
+std::optional<QString> editedAnswer(const QString& edited) {
+    QString kept = storableText(edited);
+    if (std::size_t(toCp1251(kept).size()) > decltype(TQuestion::Answer1)::capacity)
+        return std::nullopt;
+    return kept;
+}
+
 QuestionEditor::QuestionEditor(EditorWindow& window) : window_(window) {}
 
 void QuestionEditor::SpinEdit3Change() {
@@ -70,12 +85,19 @@ void QuestionEditor::showError() {
     window_.setStatusText(ErrorText);
 }
 
+// The status speaks only of the last file command, so a success is never shown beside an old error.
+void QuestionEditor::clearStatus() {
+    window_.setStatusText(QString());
+}
+
 void QuestionEditor::Open1Click() {
     const std::optional<QString> chosen = window_.showOpenDialog(OpenName);
     if (!chosen)
         return;
     OpenName = *chosen;
+    Target = OpenName;
     window_.enableButtons();
+    clearStatus();
 
     TQuestion header{};
     {
@@ -108,15 +130,16 @@ void QuestionEditor::Open1Click() {
 
 void QuestionEditor::Save1Click() {
     if (OpenName.isEmpty() && SaveName.isEmpty()) {
-        if (const std::optional<QString> chosen = window_.showSaveDialog(SaveName))
+        if (const std::optional<QString> chosen = window_.showSaveDialog(SaveName)) {
             SaveName = *chosen;
+            Target = SaveName;
+        }
     }
-    // A name once chosen in the save dialog stays the target, even after another file is opened.
-    const QString target = SaveName.isEmpty() ? OpenName : SaveName;
-    if (target.isEmpty())
+    if (Target.isEmpty())
         return;
+    clearStatus();
 
-    RecordFile file(target);
+    RecordFile file(Target);
     file.create();
     if (file.takeError() != FileError::None) {
         showError();

@@ -21,6 +21,14 @@ inline constexpr SpinRange SpinEdit3Range{1, 150};
 
 inline const QString ErrorText = QStringLiteral("ERROR!");
 
+// What an edit of a field leaves in it, so that what the author sees is what is saved: the edited
+// text made storable (composed, without characters the code page lacks), or nothing when that would
+// not fit the field in the file and the edit is refused. A question is counted in stored bytes, a
+// line break being CR LF; an edit that makes it no longer than before is always taken, so that a
+// row shown as it is can be shortened.
+[[nodiscard]] std::optional<QString> editedQuestion(const QString& before, const QString& edited);
+[[nodiscard]] std::optional<QString> editedAnswer(const QString& edited);
+
 // What the commands need of the window. Answers, edits and radio buttons are numbered 1..4.
 class EditorWindow {
 public:
@@ -67,10 +75,12 @@ public:
     [[nodiscard]] std::uint16_t current() const { return Current; }
     [[nodiscard]] const QString& openName() const { return OpenName; }
     [[nodiscard]] const QString& saveName() const { return SaveName; }
+    [[nodiscard]] const QString& target() const { return Target; }
 
 private:
     void resizeTable(int total);
     void showError();
+    void clearStatus();
 
     EditorWindow& window_;
     // Row 0 is a scratch row no file command reads or writes; the table always has it.
@@ -78,6 +88,9 @@ private:
     std::uint16_t Total = 0;
     std::uint16_t AskCount = 0;
     std::uint16_t Current = 0;
+    // Each dialog shows the name last chosen in it; save writes to the file last chosen in either,
+    // so that opening another file never makes a save overwrite the one before.
     QString OpenName;
     QString SaveName;
+    QString Target;
 };

@@ -3,6 +3,8 @@
 #include "Fonts.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCompleter>
 #include <QFileDialog>
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QValidator>
 
 namespace {
 
@@ -52,7 +56,51 @@ QFileDialog* testFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     return dialog;
 }
 
+// Keeps an answer field to what the file holds: typed or pasted text is composed and loses the
+// characters the code page has no byte for, and an edit that would not fit is refused whole.
+class AnswerValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        const std::optional<QString> kept = editedAnswer(input);
+        if (!kept)
+            return Invalid;
+        if (*kept != input) {
+            pos = std::clamp(pos - int(input.size() - kept->size()), 0, int(kept->size()));
+            input = *kept;
+        }
+        return Acceptable;
+    }
+};
+
+QAccessibleInterface* panelAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("Panel") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    return nullptr;
+}
+
 } // namespace
+
+Panel::Panel(const QString& name, QWidget* parent) : QFrame(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(panelAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setAccessibleName(name);
+}
+
+QValidator::State SpinEdit::validate(QString& input, int& pos) const {
+    const QString text = input.trimmed();
+    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+"))
+        return QValidator::Intermediate;
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (!number)
+        return QValidator::Invalid;
+    Q_UNUSED(pos);
+    return value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
 
 SpinEdit::SpinEdit(SpinRange range, QWidget* parent) : QSpinBox(parent) {
     setRange(range.minimum, range.maximum);
@@ -89,13 +137,13 @@ TForm1::TForm1() : editor_(*this) {
     setCentralWidget(client);
     client->setFixedSize(550, 410);
 
-    Panel1 = new QFrame(client);
+    Panel1 = new Panel(QStringLiteral("счётчики"), client);
     Panel1->setGeometry(0, 0, 81, 410);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(2);
     fill(Panel1, QPalette::Window, Silver);
 
-    Panel2 = new QFrame(client);
+    Panel2 = new Panel(QStringLiteral("вопрос и ответы"), client);
     Panel2->setGeometry(81, 0, 469, 410);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel2->setLineWidth(1);
@@ -154,6 +202,10 @@ TForm1::TForm1() : editor_(*this) {
         edit->setGeometry(16, top, 409, 21);
         edit->setStyleSheet(QString::fromLatin1("QLineEdit { %1 }").arg(QLatin1String(FlatField)));
         edit->setAccessibleName(QStringLiteral("ответ %1").arg(n));
+        edit->setValidator(new AnswerValidator(edit));
+        // Qt reports a caret move before the focus on a field's first focus, and a screen reader then
+        // stays silent on it; placing the caret once here spares that first move.
+        edit->setCursorPosition(0);
         auto* radio = new QRadioButton(Panel2);
         radio->setGeometry(432, top, 17, 17);
         radio->setCursor(Qt::PointingHandCursor);
@@ -169,6 +221,9 @@ TForm1::TForm1() : editor_(*this) {
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(19);
     fill(StatusBar1, QPalette::Window, Light3D);
+    // A permanent label: a temporary message would vanish as soon as the mouse passes over the menu.
+    StatusText = new QLabel(StatusBar1);
+    StatusBar1->addPermanentWidget(StatusText, 1);
     setStatusBar(StatusBar1);
 
     // Panel1 before Panel2.
@@ -181,6 +236,7 @@ TForm1::TForm1() : editor_(*this) {
     setFixedSize(550, menuBar()->sizeHint().height() + 429);
     move(224, 107);
 
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm1::Memo1Change);
     connect(SpinEdit3, &QSpinBox::valueChanged, this, &TForm1::SpinEdit3Change);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -195,7 +251,9 @@ TForm1::~TForm1() = default;
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // Keys reach the window only when the focused control did not use them: the memo keeps Enter
     // for a new line and a button presses itself.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    // The keypad's Enter comes with the keypad modifier; both Enter keys act alike.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
         if (Button2->isEnabled())
             Button2->click();
         return;
@@ -255,11 +313,48 @@ void TForm1::setSpinMinimum(Spin which, int minimum) {
 void TForm1::setSpinMaximum(Spin which, int maximum) {
     spin(which)->setMaximum(maximum);
 }
+// The document's own text: toPlainText() would turn a non-breaking space into a plain one, and a
+// question must come back from go to and accept byte for byte.
 QString TForm1::memoText() {
-    return Memo1->toPlainText();
+    QString text = Memo1->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
 }
 void TForm1::setMemoText(const QString& text) {
+    // A row is shown as it is, even one whose line breaks make it longer than the field once stored.
+    settingMemo_ = true;
     Memo1->setPlainText(text);
+    settingMemo_ = false;
+    memoKept_ = memoText();
+    memoKeptCursor_ = 0;
+}
+
+void TForm1::Memo1Change() {
+    if (settingMemo_)
+        return;
+    const QString typed = memoText();
+    const std::optional<QString> kept = editedQuestion(memoKept_, typed);
+    QTextCursor cursor = Memo1->textCursor();
+    if (kept == typed) {
+        memoKept_ = typed;
+        memoKeptCursor_ = cursor.position();
+        return;
+    }
+    // Put back what the field can hold: the edit without what cannot be stored, or, when it would
+    // not fit, the text before it.
+    const QString shown = kept.value_or(memoKept_);
+    const int position = kept ? cursor.position() - int(typed.size() - kept->size()) : memoKeptCursor_;
+    settingMemo_ = true;
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(shown);
+    cursor.endEditBlock();
+    settingMemo_ = false;
+    cursor.setPosition(std::clamp(position, 0, int(shown.size())));
+    Memo1->setTextCursor(cursor);
+    memoKept_ = shown;
+    memoKeptCursor_ = cursor.position();
 }
 QString TForm1::editText(int number) {
     return edit(number)->text();
@@ -286,7 +381,8 @@ void TForm1::enableButtons() {
 }
 
 void TForm1::setStatusText(const QString& text) {
-    StatusBar1->showMessage(text);
+    StatusText->setText(text);
+    StatusBar1->setAccessibleName(text);
 }
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include "QuestionEditor.h"
 
+#include <QFrame>
 #include <QMainWindow>
 #include <QSpinBox>
 #include <array>
 
 class QAction;
 class QFileDialog;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -29,7 +29,17 @@ public:
     int takeValue();
 
 protected:
+    // Any whole number may be typed, also one out of range: it is brought in when the field is left
+    // or read, rather than its last keystroke being refused.
+    QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
+};
+
+// A panel of the window; to a screen reader a named group of controls, not a window of its own.
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    Panel(const QString& name, QWidget* parent);
 };
 
 class TForm1 : public QMainWindow, private EditorWindow {
@@ -38,7 +48,7 @@ public:
     TForm1();
     ~TForm1() override;
 
-    QFrame *Panel1, *Panel2;
+    Panel *Panel1, *Panel2;
     QLabel *Label1, *Label2, *Label3, *Label4;
     SpinEdit *SpinEdit1, *SpinEdit2, *SpinEdit3;
     QPushButton *Button1, *Button2, *Button3;
@@ -46,6 +56,7 @@ public:
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
     QStatusBar* StatusBar1;
+    QLabel* StatusText; // the status bar's one text, kept until the next file command
     QAction *Open1, *Save1, *Exit1;
     // The file dialogs, made on first use: building one costs more than the rest of the window.
     QFileDialog* OpenDialog1();
@@ -58,6 +69,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Keeps the memo to what the question field of the file holds.
+    void Memo1Change();
+
     void SpinEdit3Change();
     void Button3Click();
     void Button1Click();
@@ -90,4 +104,8 @@ private:
     QuestionEditor editor_;
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
+    // The memo's text as last accepted, to go back to when an edit would not fit.
+    QString memoKept_;
+    int memoKeptCursor_ = 0;
+    bool settingMemo_ = false;
 };

@@ -1,6 +1,8 @@
+#include "Translations.h"
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -10,6 +12,7 @@ int main(int argc, char** argv) {
     // A test that cannot be run ends the program before its window is ever shown.
     if (!Form1.testLoaded())
         return EXIT_FAILURE;
+    loadQtTranslations(app, QLocale::system());
     Form1.show();
     return app.exec();
 }

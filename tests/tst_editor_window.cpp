@@ -1,8 +1,11 @@
+#include "Codepage.h"
 #include "Fixtures.h"
+#include "Translations.h"
 #include "Unit1.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -122,7 +126,7 @@ private Q_SLOTS:
         form.Memo1->setFocus();
         QTest::keyClick(form.Memo1, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(QFile::exists(path("authored.tst")));
-        QCOMPARE(form.StatusBar1->currentMessage(), QString());
+        QCOMPARE(form.StatusText->text(), QString());
 
         QByteArray expected;
         Record first{4, 2, cp1251(QStringLiteral("Первая строка\r\nвторая строка")), {}, 3};
@@ -145,6 +149,68 @@ private Q_SLOTS:
         QCOMPARE(fixture::readFile(path("authored.tst")).mid(784 + 8, 8), QByteArray("\x07Second!"));
     }
 
+    // Go to then accept without an edit leaves a row byte for byte, whatever bytes of the code page it
+    // holds; only a lone CR or LF, not tried here, becomes CR LF.
+    void goToThenAcceptKeepsEveryByte() {
+        QByteArray file;
+        int rows = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (b == '\r' || b == '\n')
+                continue;
+            const QByteArray c(1, char(b));
+            ++rows;
+            file += fixture::recordBytes(
+                Record{254, 1, c + "a" + c + c, {c, "a" + c, c + "b", QByteArray(128, char(b))}, std::uint8_t(b % 4 + 1)});
+        }
+        QCOMPARE(rows, 254);
+        QVERIFY(fixture::writeFile(path("every-byte.tst"), file));
+        TForm1 form;
+        showAndActivate(form);
+        answerDialog(form.OpenDialog1(), path("every-byte.tst"));
+        form.Open1->trigger();
+        showAndActivate(form);
+        for (int row = 1; row <= rows; ++row) {
+            form.SpinEdit1->setValue(row);
+            click(form.Button1);
+            click(form.Button2);
+            const TQuestion& q = form.editor().questions()[size_t(row)];
+            const QByteArray got(reinterpret_cast<const char*>(&q), sizeof q);
+            QVERIFY2(got == file.mid((row - 1) * 784, 784), qPrintable(QStringLiteral("row %1").arg(row)));
+        }
+    }
+
+    // What the author sees is what is saved: typed and pasted text is composed, loses what the code
+    // page cannot hold, and is refused where it would not fit the field.
+    void fieldsTakeOnlyWhatTheFileHolds() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button3);
+        click(form.Button1);
+        form.Edit1->setFocus();
+        typeText(form.Edit1, QStringLiteral("7 × 8 − 1 é ") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(" е"));
+        QTest::sendKeyEvent(QTest::Click, form.Edit1, Qt::Key_unknown, QString(QChar(0x0308)), Qt::NoModifier);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("7  8  1   ё"));
+        form.Edit2->setFocus();
+        form.Edit2->insert(QString(127, QChar(u'ж')) + QStringLiteral("€")); // as pasted: 128 bytes fit
+        QCOMPARE(form.Edit2->text().size(), 128);
+        typeText(form.Edit2, QStringLiteral("x"));                      // the 129th is refused
+        QCOMPARE(form.Edit2->text().size(), 128);
+
+        form.Memo1->setFocus();
+        form.Memo1->insertPlainText(QStringLiteral("×") + QString(250, QChar(u'в')) + QStringLiteral("\nю"));
+        QCOMPARE(form.Memo1->toPlainText(), QString(250, QChar(u'в')) + QStringLiteral("\nю")); // 253 bytes
+        typeText(form.Memo1, QStringLiteral("я"));
+        QCOMPARE(form.Memo1->toPlainText().size(), 253);     // 254 bytes
+        QTest::keyClick(form.Memo1, Qt::Key_Return);          // a line break is two bytes: refused
+        typeText(form.Memo1, QStringLiteral("ab"));           // one more fits, the next does not
+        QCOMPARE(form.Memo1->toPlainText(), QString(250, QChar(u'в')) + QStringLiteral("\nюяa"));
+        click(form.Button2);
+        QCOMPARE(form.editor().questions()[1].QuestionText.bytes().size(), size_t(255));
+        QCOMPARE(displayText(form.editor().questions()[1].QuestionText.bytes()), form.Memo1->toPlainText());
+        QCOMPARE(toCp1251(form.Edit1->text()), QByteArray(form.editor().questions()[1].Answer1.bytes().data(),
+                                                          qsizetype(form.editor().questions()[1].Answer1.bytes().size())));
+    }
+
     void spinFieldsHoldToTheirRange_data() {
         QTest::addColumn<int>("field"); // 1..3
         QTest::addColumn<QString>("typed");
@@ -152,7 +218,11 @@ private Q_SLOTS:
         QTest::newRow("ask count typed") << 3 << "40" << 40;
         QTest::newRow("ask count empty reads as minimum") << 3 << "" << 1;
         QTest::newRow("ask count letters are refused") << 3 << "abc" << 1;
-        QTest::newRow("ask count above maximum") << 3 << "999" << 99;
+        QTest::newRow("ask count above maximum") << 3 << "999" << 150;
+        QTest::newRow("ask count 200") << 3 << "200" << 150;
+        QTest::newRow("ask count 0") << 3 << "0" << 1;
+        QTest::newRow("total 500") << 2 << "500" << 300;
+        QTest::newRow("total 0") << 2 << "0" << 2;
         QTest::newRow("total below minimum") << 2 << "1" << 2;
         QTest::newRow("total empty") << 2 << "" << 2;
         QTest::newRow("total typed") << 2 << "250" << 250;
@@ -219,6 +289,11 @@ private Q_SLOTS:
         QTest::keyClick(form.Button1, Qt::Key_Return); // a focused button presses itself: go to
         QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("a\n"));
         QCOMPARE(form.editor().questions()[1].QuestionText.bytes(), "a\r\n");
+
+        form.Memo1->setPlainText(QStringLiteral("b"));
+        form.Edit2->setFocus();
+        QTest::keyClick(form.Edit2, Qt::Key_Enter, Qt::KeypadModifier); // the keypad's Enter as well
+        QCOMPARE(form.editor().questions()[1].QuestionText.bytes(), "b");
     }
 
     void enterDoesNothingBeforeTheButtonsAreEnabled() {
@@ -262,13 +337,21 @@ private Q_SLOTS:
         answerDialog(form.OpenDialog1(), path("does-not-exist.tst"));
         form.Open1->trigger();
         QVERIFY(form.Button1->isEnabled() && form.Button2->isEnabled());
-        QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("ERROR!"));
+        QCOMPARE(form.StatusText->text(), QStringLiteral("ERROR!"));
         QVERIFY(!QFile::exists(path("does-not-exist.tst")));
 
         answerDialog(form.OpenDialog1(), QString(), &shown); // opens showing the name last chosen
         form.Open1->trigger();
         QCOMPARE(shown, QStringLiteral("does-not-exist.tst"));
-        QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("ERROR!")); // never cleared
+        QCOMPARE(form.StatusText->text(), QStringLiteral("ERROR!")); // a cancelled open changes nothing
+
+        // The menu's status tips must not wipe it: passing over the menu shows a temporary message.
+        QStatusTipEvent tip(QStringLiteral("подсказка"));
+        QApplication::sendEvent(&form, &tip);
+        QVERIFY(form.StatusText->isVisible());
+        QCOMPARE(form.StatusText->text(), QStringLiteral("ERROR!"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.StatusBar1)->text(QAccessible::Name),
+                 QStringLiteral("ERROR!"));
     }
 
     void saveDialogReplacesAndAddsNoExtension() {
@@ -284,6 +367,21 @@ private Q_SLOTS:
         form.Save1->trigger();
         QCOMPARE(QFileInfo(path("plain")).size(), 2 * 784);
         QVERIFY(!QFile::exists(path("plain.tst")));
+    }
+
+    // Qt's own texts follow the system language; a CTest entry of its own runs this under
+    // LANG=ru_RU.UTF-8.
+    void qtTextsSpeakTheSystemLanguage() {
+        if (QLocale::system().language() != QLocale::Russian)
+            QSKIP("runs under LANG=ru_RU.UTF-8");
+        loadQtTranslations(*QCoreApplication::instance(), QLocale::system());
+        TForm1 form;
+        showAndActivate(form);
+        QStringList texts;
+        for (const QAbstractButton* button : form.SaveDialog1()->findChild<QDialogButtonBox*>()->buttons())
+            texts << button->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("&Сохранить"), QStringLiteral("Отмена")}));
+        QCOMPARE(form.SaveDialog1()->findChild<QLabel*>("lookInLabel")->text(), QStringLiteral("Перейти к:"));
     }
 
     void layout() {

@@ -230,11 +230,20 @@ private Q_SLOTS:
         s.core.Save1Click();
         s.core.Save1Click(); // the same name, no dialog
         QCOMPARE(s.window.saveDialogs, 1);
+        const QByteArray chosen = fixture::readFile(path("chosen.tst"));
         s.open(path("b.tst"));
-        s.core.Save1Click(); // still the name chosen in the save dialog
+        s.author(2, QStringLiteral("правка b"), 1);
+        s.core.Save1Click(); // the file chosen last, in either dialog
         QCOMPARE(s.window.saveDialogs, 1);
-        QCOMPARE(fixture::readFile(path("chosen.tst")).size(), 6 * 784);
-        QCOMPARE(fixture::readFile(path("b.tst")), fixture::numberedTest(6, 3));
+        QCOMPARE(fixture::readFile(path("chosen.tst")), chosen);
+        Editor b;
+        b.open(path("b.tst"));
+        QCOMPARE(b.question(2), QStringLiteral("правка b"));
+
+        s.window.openChoices.clear(); // a cancelled open changes nothing
+        s.core.Open1Click();
+        s.core.Save1Click();
+        QCOMPARE(s.core.target(), path("b.tst"));
     }
 
     void saveWithNoTargetDoesNothing() {
@@ -354,12 +363,13 @@ private Q_SLOTS:
         Editor e;
         e.open(path("short.tst"));
         QCOMPARE(e.window.status, ErrorText); // the short file is reported at the open
-        e.window.status.clear();
-        e.window.saveChoices.push_back(path("fine.tst"));
-        QVERIFY(fixture::writeFile(path("fine.tst"), {}));
         e.core.Save1Click();
-        QCOMPARE(e.window.status, QString()); // ...and not again at a save that succeeds
+        QCOMPARE(e.window.status, QString()); // ...and cleared by a save that succeeds
         QCOMPARE(fixture::readFile(path("short.tst")).size(), 6 * 784);
+        e.open(path("missing.tst"));
+        QCOMPARE(e.window.status, ErrorText);
+        e.open(path("short.tst")); // now whole: a later open speaks of its own file only
+        QCOMPARE(e.window.status, QString());
     }
 
     void saveFailures_data() {
