@@ -9,12 +9,22 @@
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 int fail(const char* message) {
     std::fprintf(stderr, "make_test: %s\n", message);
     return 1;
+}
+
+// The bytes of a text when the file holds it exactly: every character in the code page and the whole
+// within the field's capacity. A test must never say "7 ? 8" where its source says "7 × 8".
+std::optional<QByteArray> exactly(const QByteArray& bytes, const QString& text, std::size_t capacity) {
+    if (displayText(std::string_view(bytes.constData(), std::size_t(bytes.size()))) != text ||
+        std::size_t(bytes.size()) > capacity)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -34,8 +44,15 @@ int main(int argc, char** argv) {
     QuestionTable rows(1);
     QStringList question;
     int answers = 0;
+    int lineNumber = 0;
+    const auto refuse = [&](const char* what) {
+        const QByteArray message =
+            QStringLiteral("%1:%2: %3").arg(args[1]).arg(lineNumber).arg(QLatin1String(what)).toLocal8Bit();
+        return fail(message.constData());
+    };
     while (!in.atEnd()) {
         const QString line = in.readLine();
+        ++lineNumber;
         if (line.startsWith(QLatin1String("ask "))) {
             askCount = line.mid(4).toInt();
         } else if (line.startsWith(QLatin1String("? "))) {
@@ -44,13 +61,22 @@ int main(int argc, char** argv) {
                 answers = 0;
             }
             question << line.mid(2);
-            rows.back().QuestionText.assign(storedText(question.join(QLatin1Char('\n'))).toStdString());
+            const QString text = question.join(QLatin1Char('\n'));
+            const std::optional<QByteArray> bytes =
+                exactly(storedText(text), text, decltype(TQuestion::QuestionText)::capacity);
+            if (!bytes)
+                return refuse("the question holds a character Windows-1251 lacks, or is longer than 255 bytes");
+            rows.back().QuestionText.assign(bytes->toStdString());
         } else if (line.startsWith(QLatin1String("+ ")) || line.startsWith(QLatin1String("- "))) {
             if (rows.size() < 2 || answers == 4)
-                return fail("an answer outside a question, or more than four");
+                return refuse("an answer outside a question, or more than four");
             question.clear();
             ++answers;
-            answer(rows.back(), answers).assign(toCp1251(line.mid(2)).toStdString());
+            const std::optional<QByteArray> bytes =
+                exactly(toCp1251(line.mid(2)), line.mid(2), decltype(TQuestion::Answer1)::capacity);
+            if (!bytes)
+                return refuse("the answer holds a character Windows-1251 lacks, or is longer than 128 bytes");
+            answer(rows.back(), answers).assign(bytes->toStdString());
             if (line.startsWith(QLatin1Char('+')))
                 rows.back().CorrectAnswer = static_cast<std::uint8_t>(answers);
         }

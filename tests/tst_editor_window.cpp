@@ -159,8 +159,8 @@ private Q_SLOTS:
                 continue;
             const QByteArray c(1, char(b));
             ++rows;
-            file += fixture::recordBytes(
-                Record{254, 1, c + "a" + c + c, {c, "a" + c, c + "b", QByteArray(128, char(b))}, std::uint8_t(b % 4 + 1)});
+            file += fixture::recordBytes(Record{
+                254, 1, c + "a" + c + c, {c, "a" + c, c + "b", QByteArray(128, char(b))}, std::uint8_t(b % 4 + 1)});
         }
         QCOMPARE(rows, 254);
         QVERIFY(fixture::writeFile(path("every-byte.tst"), file));
@@ -187,28 +187,30 @@ private Q_SLOTS:
         click(form.Button3);
         click(form.Button1);
         form.Edit1->setFocus();
-        typeText(form.Edit1, QStringLiteral("7 × 8 − 1 é ") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(" е"));
+        typeText(form.Edit1,
+                 QStringLiteral("7 × 8 − 1 é ") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(" е"));
         QTest::sendKeyEvent(QTest::Click, form.Edit1, Qt::Key_unknown, QString(QChar(0x0308)), Qt::NoModifier);
         QCOMPARE(form.Edit1->text(), QStringLiteral("7  8  1   ё"));
         form.Edit2->setFocus();
         form.Edit2->insert(QString(127, QChar(u'ж')) + QStringLiteral("€")); // as pasted: 128 bytes fit
         QCOMPARE(form.Edit2->text().size(), 128);
-        typeText(form.Edit2, QStringLiteral("x"));                      // the 129th is refused
+        typeText(form.Edit2, QStringLiteral("x")); // the 129th is refused
         QCOMPARE(form.Edit2->text().size(), 128);
 
         form.Memo1->setFocus();
         form.Memo1->insertPlainText(QStringLiteral("×") + QString(250, QChar(u'в')) + QStringLiteral("\nю"));
         QCOMPARE(form.Memo1->toPlainText(), QString(250, QChar(u'в')) + QStringLiteral("\nю")); // 253 bytes
         typeText(form.Memo1, QStringLiteral("я"));
-        QCOMPARE(form.Memo1->toPlainText().size(), 253);     // 254 bytes
-        QTest::keyClick(form.Memo1, Qt::Key_Return);          // a line break is two bytes: refused
-        typeText(form.Memo1, QStringLiteral("ab"));           // one more fits, the next does not
+        QCOMPARE(form.Memo1->toPlainText().size(), 253); // 254 bytes
+        QTest::keyClick(form.Memo1, Qt::Key_Return);     // a line break is two bytes: refused
+        typeText(form.Memo1, QStringLiteral("ab"));      // one more fits, the next does not
         QCOMPARE(form.Memo1->toPlainText(), QString(250, QChar(u'в')) + QStringLiteral("\nюяa"));
         click(form.Button2);
         QCOMPARE(form.editor().questions()[1].QuestionText.bytes().size(), size_t(255));
         QCOMPARE(displayText(form.editor().questions()[1].QuestionText.bytes()), form.Memo1->toPlainText());
-        QCOMPARE(toCp1251(form.Edit1->text()), QByteArray(form.editor().questions()[1].Answer1.bytes().data(),
-                                                          qsizetype(form.editor().questions()[1].Answer1.bytes().size())));
+        QCOMPARE(toCp1251(form.Edit1->text()),
+                 QByteArray(form.editor().questions()[1].Answer1.bytes().data(),
+                            qsizetype(form.editor().questions()[1].Answer1.bytes().size())));
     }
 
     void spinFieldsHoldToTheirRange_data() {
@@ -429,6 +431,17 @@ private Q_SLOTS:
         QCOMPARE(form.SpinEdit3->maximum(), 150);
         QCOMPARE(form.Button1->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(form.Button2->isDefault());
+    }
+
+    // To a screen reader the panels are named groups of controls, not windows of their own.
+    void panelsAreNamedGroups() {
+        TForm1 form;
+        for (const auto& [panel, name] : {std::pair{form.Panel1, QStringLiteral("счётчики")},
+                                          std::pair{form.Panel2, QStringLiteral("вопрос и ответы")}}) {
+            QAccessibleInterface* group = QAccessible::queryAccessibleInterface(panel);
+            QCOMPARE(group->role(), QAccessible::Grouping);
+            QCOMPARE(group->text(QAccessible::Name), name);
+        }
     }
 
     void tabOrder() {

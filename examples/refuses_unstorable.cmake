@@ -1,0 +1,12 @@
+# make_test must refuse a source it cannot store exactly, name the line, and write no target.
+file(REMOVE ${OUT})
+execute_process(COMMAND ${TOOL} ${SOURCE} ${OUT} RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(result EQUAL 0)
+    message(FATAL_ERROR "make_test wrote a text it cannot store: ${errors}")
+endif()
+if(NOT errors MATCHES "unstorable.txt:2: ")
+    message(FATAL_ERROR "make_test did not name the line: ${errors}")
+endif()
+if(EXISTS ${OUT})
+    message(FATAL_ERROR "make_test left a target behind")
+endif()
