@@ -1,34 +1,13 @@
-// The baselines for the start-up benchmark: a Qt application with one painted window, which with the
-// argument "text" also draws one line of text (so it loads the font system, as any window with
-// text must).
+// The baseline of the start-up benchmark: a Qt application with one window of the runner's size that
+// shows one label. Any window with text pays for the font system's start-up, so this is the floor a
+// real window of the kit can be held to.
 
 #include <QApplication>
-#include <QPainter>
-#include <QWidget>
-
-namespace {
-
-class Painted : public QWidget {
-public:
-    explicit Painted(bool text) : text_(text) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::lightGray);
-        if (text_)
-            painter.drawText(20, 40, QStringLiteral("Кол-во вопросов: 5/12"));
-    }
-
-private:
-    bool text_;
-};
-
-} // namespace
+#include <QLabel>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    Painted window(app.arguments().contains(QStringLiteral("text")));
+    QLabel window(QStringLiteral("Кол-во вопросов: 5/12"));
     window.resize(551, 489);
     window.show();
     return app.exec();

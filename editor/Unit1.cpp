@@ -81,6 +81,12 @@ QAccessibleInterface* panelAccessibleFactory(const QString& className, QObject* 
 
 } // namespace
 
+QIcon EditorStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
+    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+        return {};
+    return QProxyStyle::standardIcon(icon, option, widget);
+}
+
 Panel::Panel(const QString& name, QWidget* parent) : QFrame(parent) {
     static const bool installed = [] {
         QAccessible::installFactory(panelAccessibleFactory);

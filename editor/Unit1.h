@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QMainWindow>
+#include <QProxyStyle>
 #include <QSpinBox>
 #include <array>
 
@@ -33,6 +34,15 @@ protected:
     // or read, rather than its last keystroke being refused.
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
+};
+
+// The application's style. A menu bar builds the icon of its overflow button when it is made, and
+// reading that icon makes Qt load every image-format plugin and QtSvg to ask whether one reads it: a
+// tenth of the editor's start-up. One "File" menu never overflows, so the button needs no icon.
+class EditorStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override;
 };
 
 // A panel of the window; to a screen reader a named group of controls, not a window of its own.
