@@ -48,7 +48,10 @@ int grade(std::int32_t rightCount, std::int32_t askCount) {
 }
 
 std::uint32_t TestRun::clockSeed() {
-    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return seedFromTicks(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
+std::uint32_t TestRun::seedFromTicks(std::int64_t ticks) {
     return static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
 }
 

@@ -36,6 +36,8 @@ public:
     // Gives the seed for each draw; the program takes it from the clock.
     using SeedSource = std::function<std::uint32_t()>;
     static std::uint32_t clockSeed();
+    // The seed the clock gives at a reading of `ticks`.
+    static std::uint32_t seedFromTicks(std::int64_t ticks);
 
     explicit TestRun(RunnerWindow& window, SeedSource seeds = clockSeed);
 

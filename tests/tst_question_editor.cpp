@@ -105,6 +105,64 @@ private Q_SLOTS:
         QCOMPARE(e.window.label1, QStringLiteral("Текущий: 4"));
     }
 
+    // Go to checks the radio of the row's right answer, whichever radio was checked before.
+    void goToChecksTheRowsRightAnswer_data() {
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("previous");
+        QTest::newRow("1 after 4") << 1 << 4;
+        QTest::newRow("2 after 3") << 2 << 3;
+        QTest::newRow("3 after 1") << 3 << 1;
+        QTest::newRow("4 after 2") << 4 << 2;
+    }
+    void goToChecksTheRowsRightAnswer() {
+        QFETCH(int, right);
+        QFETCH(int, previous);
+        Editor e;
+        e.apply(4, 2);
+        e.author(1, QStringLiteral("первый"), right);
+        e.goTo(2);
+        e.window.checkRadio(previous);
+        e.goTo(1);
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(e.window.radioChecked(n), n == right);
+        e.core.Button2Click();
+        QCOMPARE(int(e.core.questions()[1].CorrectAnswer), right);
+    }
+
+    // Counts applied again while the last question is current keep it current: an accept then still
+    // stores into it and the save writes it.
+    void reapplyingCountsKeepsTheLastQuestion() {
+        Editor e;
+        e.apply(10, 5);
+        e.goTo(10);
+        e.apply(10, 5);
+        QCOMPARE(e.core.current(), 10);
+        e.window.memo = QStringLiteral("последний");
+        e.core.Button2Click();
+        e.window.saveChoices.push_back(path("last.tst"));
+        e.core.Save1Click();
+        Editor check;
+        check.open(path("last.tst"));
+        QCOMPARE(check.question(10), QStringLiteral("последний"));
+    }
+
+    // The lines of go to come from the row's own counts, and save writes each row's counts as they
+    // are: rows read from a file whose records disagree keep theirs until counts are applied.
+    void rowsKeepTheirOwnCounts() {
+        QByteArray file = fixture::numberedTest(4, 2);
+        fixture::putInt32(file, 2 * 784, 7);     // row 3 says 7 questions
+        fixture::putInt32(file, 2 * 784 + 4, 3); // ...3 asked
+        QVERIFY(fixture::writeFile(path("mixed.tst"), file));
+        Editor e;
+        e.open(path("mixed.tst"));
+        e.goTo(3);
+        QCOMPARE(e.window.label2, QStringLiteral("Всего: 3/7"));
+        e.goTo(2);
+        QCOMPARE(e.window.label2, QStringLiteral("Всего: 2/4"));
+        e.core.Save1Click();
+        QCOMPARE(fixture::readFile(path("mixed.tst")), file);
+    }
+
     void accept_data() {
         QTest::addColumn<QString>("memo");
         QTest::addColumn<QByteArray>("stored");
@@ -169,11 +227,22 @@ private Q_SLOTS:
     void shrinkingBelowTheCurrentRowGoesBackToTheScratchRow() {
         Editor e;
         e.apply(20, 2);
+        for (int k = 1; k <= 20; ++k)
+            e.author(k, QStringLiteral("Вопрос %1").arg(k), 1);
         e.goTo(15);
         e.apply(10, 2);
         QCOMPARE(e.core.current(), 0);
-        e.core.Button2Click(); // must not store outside the table
-        QCOMPARE(e.core.questions().size(), size_t(11));
+        // What was on screen is question 15, which the table no longer has: an accept must not put it
+        // into any question that is left, nor into the file.
+        e.window.memo = QStringLiteral("правка 15");
+        e.core.Button2Click();
+        e.window.saveChoices.push_back(path("shrunk.tst"));
+        e.core.Save1Click();
+        Editor check;
+        check.open(path("shrunk.tst"));
+        QCOMPARE(int(check.core.total()), 10);
+        for (int k = 1; k <= 10; ++k)
+            QCOMPARE(check.question(k), QStringLiteral("Вопрос %1").arg(k));
     }
 
     void saveAndOpenRoundTrip() {
@@ -543,7 +612,7 @@ private Q_SLOTS:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
         FakeRunnerWindow w;
-        TestRun run(w);
+        TestRun run(w, [] { return 1u; });
         const bool loaded = run.load();
         QDir::setCurrent(previous);
         QVERIFY(loaded);

@@ -32,6 +32,11 @@ int wrongAnswerOf(int k) {
     return k % 4 + 1;
 }
 
+// Every test draws the same questions on every run, so a fault shows on every run.
+TestRun::SeedSource seeded() {
+    return [n = 7u]() mutable { return n++; };
+}
+
 } // namespace
 
 class RunnerWindowTest : public QObject {
@@ -57,7 +62,7 @@ private Q_SLOTS:
     void init() { QVERIFY(fixture::writeFile("test.tst", fixture::numberedTest(6, 3))); }
 
     void wholeRunThroughTheWindow() {
-        TForm1 form;
+        TForm1 form(seeded());
         QVERIFY(form.testLoaded());
         showAndActivate(form);
         for (QLabel* l : {form.Label1, form.Label2, form.Label3, form.Label4})
@@ -96,7 +101,7 @@ private Q_SLOTS:
     }
 
     void answerBeforeTheStart() {
-        TForm1 form;
+        TForm1 form(seeded());
         showAndActivate(form);
         click(form.Lab1);
         QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:0"));
@@ -106,7 +111,7 @@ private Q_SLOTS:
     }
 
     void keyboardAndScreenReaderAnswerAsAClickDoes() {
-        TForm1 form;
+        TForm1 form(seeded());
         showAndActivate(form);
         click(form.Button1);
         int k = questionOnScreen(form);
@@ -140,7 +145,7 @@ private Q_SLOTS:
     }
     void closesInAnyState() {
         QFETCH(int, answers);
-        TForm1 form;
+        TForm1 form(seeded());
         showAndActivate(form);
         if (answers >= 0)
             click(form.Button1);
@@ -151,7 +156,7 @@ private Q_SLOTS:
     }
 
     void layout() {
-        TForm1 form;
+        TForm1 form(seeded());
         showAndActivate(form);
         QCOMPARE(form.windowTitle(), QStringLiteral("Test"));
         QCOMPARE(form.size(), QSize(551, 489));
@@ -191,7 +196,7 @@ private Q_SLOTS:
     }
 
     void typingInTheMemoChangesNothingOfTheRun() {
-        TForm1 form;
+        TForm1 form(seeded());
         showAndActivate(form);
         click(form.Button1);
         const int k = questionOnScreen(form);

@@ -121,6 +121,27 @@ private Q_SLOTS:
         QCOMPARE(text.mid(0xC0, 3), QStringLiteral("АБВ"));
     }
 
+    // Against pairs written out here, not against the codec the code itself uses: a swapped letter
+    // would survive any round trip through that codec.
+    void codePageMatchesItsTable_data() {
+        QTest::addColumn<int>("byte");
+        QTest::addColumn<int>("character");
+        QTest::newRow("Ё") << 0xA8 << 0x0401;
+        QTest::newRow("ё") << 0xB8 << 0x0451;
+        QTest::newRow("А") << 0xC0 << 0x0410;
+        QTest::newRow("я") << 0xFF << 0x044F;
+        QTest::newRow("№") << 0xB9 << 0x2116;
+        QTest::newRow("€") << 0x88 << 0x20AC;
+        QTest::newRow("0x98, unmapped, kept") << 0x98 << 0x0098;
+    }
+    void codePageMatchesItsTable() {
+        QFETCH(int, byte);
+        QFETCH(int, character);
+        const char b = char(byte);
+        QCOMPARE(fromCp1251(std::string_view(&b, 1)), QString(QChar(character)));
+        QCOMPARE(toCp1251(QString(QChar(character))), QByteArray(1, b));
+    }
+
     void unmappableCharactersBecomeQuestionMarks() {
         QCOMPARE(toCp1251(QStringLiteral("Да ☃ 中")), cp1251(QStringLiteral("Да ? ?")));
     }

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QFETCH(bool, runs);
         QFETCH(int, total);
         writeTest(bytes);
-        TestRun run(window);
+        TestRun run(window, counting(1));
         QCOMPARE(run.load(), runs);
         QCOMPARE(run.total(), total);
         if (runs) {
@@ -94,7 +94,7 @@ private Q_SLOTS:
     }
 
     void missingTestIsCreatedEmptyAndRefused() {
-        TestRun run(window);
+        TestRun run(window, counting(1));
         QVERIFY(!run.load());
         QVERIFY(QFile::exists("test.tst"));
         QCOMPARE(QFileInfo("test.tst").size(), 0);
@@ -119,7 +119,7 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions("test.tst", QFile::Permissions(mode)));
         }
         QVERIFY(fixture::asOrdinaryUser([this] {
-            TestRun run(window);
+            TestRun run(window, counting(1));
             return !run.load();
         }));
         if (folder)
@@ -131,7 +131,7 @@ private Q_SLOTS:
     void shortFileLeavesEmptyRows() {
         const QByteArray three = fixture::numberedTest(6, 2).left(3 * 784 + 100);
         writeTest(three);
-        TestRun run(window);
+        TestRun run(window, counting(1));
         QVERIFY(run.load());
         const QuestionTable& q = run.questions();
         QCOMPARE(q[3].QuestionText.bytes(), fixture::cp1251(QStringLiteral("Вопрос 3")).toStdString());
@@ -269,7 +269,10 @@ private Q_SLOTS:
 
     void firstDrawsAreUniform() {
         writeTest(fixture::numberedTest(10, 5));
-        TestRun loaded(window); // seeded from the clock, as in the program
+        // Seeds as the clock gives them to draws in quick succession: readings one tick apart, from a
+        // fixed reading (a day in 2026, in nanoseconds), so the outcome is the same on every run.
+        std::int64_t ticks = 1'797'000'000'000'000'000;
+        TestRun loaded(window, [&ticks] { return TestRun::seedFromTicks(ticks++); });
         QVERIFY(loaded.load());
         constexpr int draws = 100000;
         std::array<int, 11> counts{};

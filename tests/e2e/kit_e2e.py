@@ -40,6 +40,9 @@ def wait_for(what, probe, timeout=TIMEOUT, interval=0.02):
         time.sleep(interval)
 
 
+QT_MESSAGE_MARK = "[qt] "
+
+
 class Desktop:
     """One X server, one session bus with its accessibility bus, and the programs started on them."""
 
@@ -89,7 +92,10 @@ class Desktop:
         return process
 
     def start(self, program, folder):
-        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        # Qt's own messages (the platform's, the accessibility bridge's) are marked, so that a check
+        # of what a program itself printed can tell them apart.
+        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                   QT_MESSAGE_PATTERN=QT_MESSAGE_MARK + "%{if-category}%{category}: %{endif}%{message}")
         return self._spawn([os.path.join(self.bin_dir, program)], cwd=folder, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
@@ -368,7 +374,11 @@ def scenario_runner_refuses(d, folder):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Test$"], env=d.env,
                                capture_output=True, text=True).stdout.split()
         check(not found, f"{name}: a window was shown")
-        check(runner.stdout.read() == b"" and runner.stderr.read() == b"", f"{name}: the runner printed something")
+        out, err = runner.stdout.read(), runner.stderr.read()
+        own = [line for line in err.splitlines() if not line.startswith(QT_MESSAGE_MARK.encode())]
+        if err and not own:
+            print(f"{name}: Qt said {err!r}")
+        check(out == b"" and not own, f"{name}: the runner printed {out!r} on stdout and {err!r} on stderr")
         check(os.path.exists(os.path.join(case, "test.tst")), f"{name}: no test.tst afterwards")
         check(read(os.path.join(case, "test.tst")) == (data or b""), f"{name}: test.tst was changed")
 

@@ -28,7 +28,8 @@ struct FakeEditorWindow : EditorWindow {
 
     Field& field(Spin spin) { return spins[static_cast<std::size_t>(spin)]; }
 
-    int spinValue(Spin spin) override { return field(spin).range.bring(field(spin).value); }
+    // What the field holds; the editor brings a stale number in itself.
+    int spinValue(Spin spin) override { return field(spin).value; }
     void setSpinValue(Spin spin, int value) override {
         Field& f = field(spin);
         const int old = f.value;
