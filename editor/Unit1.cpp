@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,15 +28,37 @@ const QColor Gray(0x80, 0x80, 0x80);
 const QColor Light3D(0xE3, 0xE3, 0xE3);
 const QColor BtnFace(0xF0, 0xF0, 0xF0);
 
-void fill(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+void colour(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(role, color);
     widget->setPalette(palette);
+}
+
+void fill(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+    colour(widget, role, color);
     widget->setAutoFillBackground(true);
 }
 
-// The text fields have a flat one-pixel border.
-constexpr auto FlatField = "border: 1px solid #808080; background-color: #E3E3E3;";
+const QColor FieldBorder(0x80, 0x80, 0x80);
+
+// An answer field with a flat one-pixel border, drawn here: a style sheet would do the same at a
+// tenth of the editor's start-up.
+class FlatLineEdit : public QLineEdit {
+public:
+    explicit FlatLineEdit(QWidget* parent) : QLineEdit(parent) {
+        setFrame(false);
+        setTextMargins(1, 1, 1, 1);
+        colour(this, QPalette::Base, Light3D);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(FieldBorder);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 QFileDialog* testFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     auto* dialog = new QFileDialog(parent);
@@ -197,16 +220,18 @@ TForm1::TForm1() : editor_(*this) {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
-    Memo1->setStyleSheet(QString::fromLatin1("QPlainTextEdit { %1 }").arg(QLatin1String(FlatField)));
+    Memo1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Memo1->setLineWidth(1);
+    colour(Memo1, QPalette::WindowText, FieldBorder); // the colour of a plain frame
+    colour(Memo1, QPalette::Base, Light3D);
     Memo1->setAccessibleName(QStringLiteral("вопрос"));
 
     std::array<QLineEdit*, 4> edits{};
     std::array<QRadioButton*, 4> radios{};
     for (int n = 1; n <= 4; ++n) {
         const int top = 240 + 32 * (n - 1);
-        auto* edit = new QLineEdit(Panel2);
+        auto* edit = new FlatLineEdit(Panel2);
         edit->setGeometry(16, top, 409, 21);
-        edit->setStyleSheet(QString::fromLatin1("QLineEdit { %1 }").arg(QLatin1String(FlatField)));
         edit->setAccessibleName(QStringLiteral("ответ %1").arg(n));
         edit->setValidator(new AnswerValidator(edit));
         // Qt reports a caret move before the focus on a field's first focus, and a screen reader then
