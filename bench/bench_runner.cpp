@@ -20,6 +20,7 @@ struct NullWindow : RunnerWindow {
     void setMemoText(const QString&) override {}
     void hideLabel(RunnerLabel) override {}
     void hideStartButton() override {}
+    void announce(const QString&) override {}
 };
 
 template <typename F> double medianSeconds(int rounds, F&& work) {

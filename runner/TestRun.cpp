@@ -98,6 +98,7 @@ bool TestRun::load() {
 void TestRun::start() {
     wop(0);
     window_.hideStartButton();
+    window_.announce(questionAnnouncement());
 }
 
 std::int32_t TestRun::draw(std::uint32_t seed) const {
@@ -120,11 +121,13 @@ bool TestRun::wop(std::uint8_t answer) {
         return right;
     const std::int32_t r = draw(seed);
     Asked[static_cast<std::size_t>(Shown)] = r;
-    show(Questions[static_cast<std::size_t>(r)]);
+    show(r);
     return right;
 }
 
-void TestRun::show(const TQuestion& question) {
+void TestRun::show(std::int32_t row) {
+    OnScreen = row;
+    const TQuestion& question = Questions[static_cast<std::size_t>(row)];
     window_.setLabelText(RunnerLabel::Label1, QStringLiteral("Кол-во вопросов: ") + number(question.AskCount) +
                                                   QLatin1Char('/') + number(question.Total));
     window_.setMemoText(displayText(question.QuestionText.bytes()));
@@ -137,20 +140,40 @@ QString TestRun::rightLine() const {
     return QStringLiteral("Правильных: ") + number(RightCount) + QLatin1Char('/') + number(AskCount);
 }
 
+QString TestRun::questionAnnouncement() const {
+    if (OnScreen == 0)
+        return {};
+    const TQuestion& question = Questions[static_cast<std::size_t>(OnScreen)];
+    // Spoken as one sentence: the lines of the question run on, and a question that ends in its own
+    // mark gets no full stop after it.
+    QString text = displayText(question.QuestionText.bytes()).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+    if (!text.isEmpty() && !QStringLiteral(".?!:…").contains(text.back()))
+        text += QLatin1Char('.');
+    QString line = QStringLiteral("Вопрос %1 из %2: %3").arg(number(std::min(Shown, AskCount)), number(AskCount), text);
+    for (int n = 1; n <= 4; ++n)
+        line += (n == 1 ? QStringLiteral(" ") : QStringLiteral(", ")) + number(n) + QStringLiteral(": ") +
+                fromCp1251(answer(question, n).bytes());
+    return line;
+}
+
 void TestRun::cli(std::uint8_t answer) {
     window_.setLabelText(RunnerLabel::Label2, QStringLiteral("Ответов:") + number(Shown));
     const bool last = Shown >= AskCount;
     const bool right = wop(answer);
-    window_.setLabelText(RunnerLabel::Label3, right ? QStringLiteral("Правильно!") : QStringLiteral("Не правильно!"));
+    const QString verdict = right ? QStringLiteral("Правильно!") : QStringLiteral("Не правильно!");
+    window_.setLabelText(RunnerLabel::Label3, verdict);
     if (right)
         ++RightCount;
     if (!last) {
         if (right)
             window_.setLabelText(RunnerLabel::Label4, rightLine());
+        window_.announce(verdict + QLatin1Char(' ') + questionAnnouncement());
         return;
     }
-    window_.setMemoText(QStringLiteral("END!!!!!!!!!   Оценка: ") + number(grade(RightCount, AskCount)));
+    const QString result = QStringLiteral("END!!!!!!!!!   Оценка: ") + number(grade(RightCount, AskCount));
+    window_.setMemoText(result);
     window_.setLabelText(RunnerLabel::Label4, rightLine());
     for (const RunnerLabel lab : AnswerLabels)
         window_.hideLabel(lab);
+    window_.announce(verdict + QLatin1Char(' ') + rightLine() + QStringLiteral(". ") + result);
 }

@@ -22,6 +22,8 @@ public:
     virtual void setMemoText(const QString& text) = 0;
     virtual void hideLabel(RunnerLabel label) = 0;
     virtual void hideStartButton() = 0;
+    // One step of the run told to a screen reader in one sentence, without changing the screen.
+    virtual void announce(const QString& text) = 0;
 };
 
 // The largest counts the editor writes; a file asking for more is refused.
@@ -59,8 +61,10 @@ public:
 
 private:
     [[nodiscard]] std::int32_t draw(std::uint32_t seed) const;
-    void show(const TQuestion& question);
+    void show(std::int32_t row);
     [[nodiscard]] QString rightLine() const;
+    // "Вопрос 2 из 5: <question>. 1: <answer>, 2: …" for the question on screen.
+    [[nodiscard]] QString questionAnnouncement() const;
 
     RunnerWindow& window_;
     SeedSource seeds_;
@@ -72,4 +76,5 @@ private:
     std::vector<std::int32_t> Asked;
     QuestionTable Questions;
     std::uint8_t CurrentCorrect = 0;
+    std::int32_t OnScreen = 0; // the question shown, 0 before the first draw
 };

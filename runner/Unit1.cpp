@@ -5,48 +5,136 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionFocusRect>
+#include <QTextLayout>
+#include <array>
 
 namespace {
 
 const QColor Silver(0xC0, 0xC0, 0xC0);
 
-// A label the person clicks reads to a screen reader as its text with a press action.
+// A label the person clicks reads to a screen reader as its text with a press action, bound to
+// Alt and its number.
 class AnswerAccessible : public QAccessibleWidget {
 public:
     explicit AnswerAccessible(AnswerLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)
-            return static_cast<const AnswerLabel*>(widget())->text();
+            return label()->text();
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         if (name == pressAction())
-            static_cast<AnswerLabel*>(widget())->press();
+            label()->press();
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (name != pressAction())
+            return {};
+        return {QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + label()->number())).toString(QKeySequence::NativeText)};
+    }
+
+private:
+    AnswerLabel* label() const { return static_cast<AnswerLabel*>(widget()); }
+};
+
+// The window is a dialog to a screen reader, named by its title, as it looks; a plain top-level
+// widget would be an unnamed filler.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Dialog) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return widget()->windowTitle();
+        return QAccessibleWidget::text(t);
     }
 };
 
-QAccessibleInterface* answerAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("AnswerLabel") && object && object->isWidgetType())
+QAccessibleInterface* runnerAccessibleFactory(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("AnswerLabel"))
         return new AnswerAccessible(static_cast<AnswerLabel*>(object));
+    if (className == QLatin1String("TForm1"))
+        return new WindowAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
+// The answers' own size, and the room an answer has: from its left edge to the window's right
+// margin, as wide as the left one, so that it never reaches past the window or over "Закрыть".
+constexpr int AnswerPixels = 24;
+constexpr int BasePixels = 11;
+constexpr int SmallestPixels = 6;
+constexpr int AnswerLeft = 32;
+constexpr int AnswerHeight = 29;
+constexpr int AnswerRoom = 551 - 2 * AnswerLeft;
+
+// Lines of an answer that is too long for one: broken between words, and inside a word only where
+// a word alone is wider than the room.
+void wrap(QTextLayout& layout) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(AnswerRoom);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
 } // namespace
+
+AnswerLabel::AnswerLabel(int number, QWidget* parent) : QLabel(parent), number_(number) {
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void AnswerLabel::press() {
     if (isVisible())
         Q_EMIT clicked();
 }
 
-void AnswerLabel::installAccessibility() {
-    QAccessible::installFactory(answerAccessibleFactory);
+void AnswerLabel::showAnswer(const QString& text) {
+    QFont face = font();
+    face.setPixelSize(AnswerPixels);
+    int pixels = AnswerPixels;
+    bool twoLines = false;
+    const auto fitsOneLine = [&](int size) {
+        face.setPixelSize(size);
+        return QFontMetrics(face).horizontalAdvance(text) <= AnswerRoom;
+    };
+    const auto fitsTwoLines = [&](int size) {
+        face.setPixelSize(size);
+        QTextLayout layout(text, face);
+        wrap(layout);
+        return layout.lineCount() <= 2 && layout.boundingRect().height() <= AnswerHeight;
+    };
+    while (pixels > BasePixels && !fitsOneLine(pixels))
+        --pixels;
+    if (!fitsOneLine(pixels)) {
+        twoLines = true;
+        pixels = BasePixels;
+        while (pixels > SmallestPixels && !fitsTwoLines(pixels))
+            --pixels;
+    }
+    face.setPixelSize(pixels);
+    setFont(face);
+    twoLines_ = twoLines;
+    setText(text);
+    resize(twoLines ? AnswerRoom : std::min(sizeHint().width(), AnswerRoom), AnswerHeight);
+    update();
+    // In the Tab order only while it shows an answer.
+    setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
 }
 
 void AnswerLabel::mousePressEvent(QMouseEvent* event) {
@@ -62,6 +150,43 @@ void AnswerLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (click)
         press();
+}
+
+void AnswerLabel::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        press();
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
+}
+
+void AnswerLabel::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (twoLines_) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        QTextLayout layout(text(), font());
+        wrap(layout);
+        layout.draw(&painter, QPointF(0, 0));
+    } else {
+        painter.end();
+        QLabel::paintEvent(event);
+        painter.begin(this);
+    }
+    if (!hasFocus())
+        return;
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = rect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+}
+
+void TForm1::installAccessibility() {
+    QAccessible::installFactory(runnerAccessibleFactory);
+    Announcer::installAccessibility();
 }
 
 TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
@@ -104,16 +229,16 @@ TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
     // Created in this order so that Lab4 lies above Lab3 where they overlap.
     QPalette red = palette;
     red.setColor(QPalette::WindowText, Qt::red);
-    QFont answerFont = sansFont(24);
+    QFont answerFont = sansFont(AnswerPixels);
     answerFont.setUnderline(true);
     auto makeAnswer = [&](int top, int number) {
-        auto* lab = new AnswerLabel(this);
+        auto* lab = new AnswerLabel(number, this);
         lab->setObjectName(QStringLiteral("Lab%1").arg(number));
-        lab->move(32, top);
+        lab->move(AnswerLeft, top);
         lab->setPalette(red);
         lab->setFont(answerFont);
         lab->setCursor(Qt::PointingHandCursor);
-        lab->resize(lab->sizeHint().width(), 29);
+        lab->resize(lab->sizeHint().width(), AnswerHeight);
         auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + number)), this);
         connect(shortcut, &QShortcut::activated, lab, &AnswerLabel::press);
         return lab;
@@ -136,8 +261,12 @@ TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
     for (QLabel* l : {Label1, Label2, Label3, Label4})
         l->adjustSize();
 
-    setTabOrder(Memo1, Button1);
-    setTabOrder(Button1, Button2);
+    Announcer1 = new Announcer(this);
+
+    // The answers take part only while they show a question's answers.
+    const std::array<QWidget*, 7> tabOrder{Memo1, Button1, Lab1, Lab2, Lab3, Lab4, Button2};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     Memo1->setFocus();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -162,21 +291,31 @@ bool TForm1::FormCreate() {
 }
 void TForm1::Button1Click() {
     run_.start();
+    // The start button hides itself: the keyboard goes on at the question, never at "Закрыть".
+    Memo1->setFocus();
 }
 void TForm1::Lab1Click() {
-    run_.cli(1);
+    answered(1);
 }
 void TForm1::Lab2Click() {
-    run_.cli(2);
+    answered(2);
 }
 void TForm1::Lab3Click() {
-    run_.cli(3);
+    answered(3);
 }
 void TForm1::Lab4Click() {
-    run_.cli(4);
+    answered(4);
 }
 void TForm1::Button2Click() {
     close();
+}
+
+void TForm1::answered(std::uint8_t answer) {
+    run_.cli(answer);
+    // The last answer hides the answers: the keyboard goes to the result in the memo, not on to
+    // "Закрыть", where the next Space would end the program.
+    if (Lab1->isHidden())
+        Memo1->setFocus();
 }
 
 QLabel* TForm1::label(RunnerLabel label) const {
@@ -203,12 +342,12 @@ QLabel* TForm1::label(RunnerLabel label) const {
 
 void TForm1::setLabelText(RunnerLabel which, const QString& text) {
     QLabel* l = label(which);
-    l->setText(text);
-    // Labels are sized to their text; the answers keep their height of 29.
-    if (qobject_cast<AnswerLabel*>(l))
-        l->resize(l->sizeHint().width(), 29);
-    else
-        l->adjustSize();
+    if (auto* answer = qobject_cast<AnswerLabel*>(l)) {
+        answer->showAnswer(text);
+        return;
+    }
+    l->setText(text); // sized to its text
+    l->adjustSize();
 }
 
 void TForm1::setMemoText(const QString& text) {
@@ -219,4 +358,7 @@ void TForm1::hideLabel(RunnerLabel which) {
 }
 void TForm1::hideStartButton() {
     Button1->hide();
+}
+void TForm1::announce(const QString& text) {
+    Announcer1->announce(text);
 }

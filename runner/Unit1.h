@@ -1,6 +1,7 @@
 #pragma once
 // The runner's window: builds the controls of the test and turns their events into calls of TestRun.
 
+#include "Announcer.h"
 #include "TestRun.h"
 
 #include <QLabel>
@@ -9,14 +10,19 @@
 class QPlainTextEdit;
 class QPushButton;
 
-// An answer the person clicks. A mouse click, Alt+number and a screen reader's press action all
-// go through press(), which does nothing while the answer is hidden.
+// An answer the person clicks. A mouse click, Alt+number, Space or Enter on it and a screen
+// reader's press action all go through press(), which does nothing while the answer is hidden.
+// While it shows a question's answer it is in the Tab order.
 class AnswerLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    AnswerLabel(int number, QWidget* parent);
     void press();
-    static void installAccessibility();
+    [[nodiscard]] int number() const { return number_; }
+    [[nodiscard]] bool twoLines() const { return twoLines_; }
+    // Shows the answer at the answers' own size when it fits the window, else smaller until it does:
+    // in one line down to the window's base size, then in two lines within the same height.
+    void showAnswer(const QString& text);
 
 Q_SIGNALS:
     void clicked();
@@ -24,8 +30,12 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    int number_;
+    bool twoLines_ = false;
     bool pressedHere_ = false;
 };
 
@@ -34,6 +44,9 @@ class TForm1 : public QWidget, private RunnerWindow {
 public:
     explicit TForm1(TestRun::SeedSource seeds = TestRun::clockSeed);
     ~TForm1() override;
+    // What the window, its answers and the announcer are to a screen reader; once per program,
+    // before the window is made.
+    static void installAccessibility();
 
     // False when the test cannot be run: the window must then never be shown.
     [[nodiscard]] bool testLoaded() const { return loaded_; }
@@ -42,6 +55,7 @@ public:
     AnswerLabel *Lab1, *Lab2, *Lab3, *Lab4;
     QPlainTextEdit* Memo1;
     QPushButton *Button1, *Button2;
+    Announcer* Announcer1;
 
 private:
     bool FormCreate();
@@ -51,11 +65,13 @@ private:
     void Lab3Click();
     void Lab4Click();
     void Button2Click();
+    void answered(std::uint8_t answer);
 
     void setLabelText(RunnerLabel label, const QString& text) override;
     void setMemoText(const QString& text) override;
     void hideLabel(RunnerLabel label) override;
     void hideStartButton() override;
+    void announce(const QString& text) override;
     [[nodiscard]] QLabel* label(RunnerLabel label) const;
 
     TestRun run_;

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The window's face for the whole program, so that Qt's default face is never loaded as well.
     QApplication::setFont(sansFont(11));
-    AnswerLabel::installAccessibility();
+    TForm1::installAccessibility();
     TForm1 Form1;
     // A test that cannot be run ends the program before its window is ever shown.
     if (!Form1.testLoaded())

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,7 +55,7 @@ class RunnerWindowTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        AnswerLabel::installAccessibility();
+        TForm1::installAccessibility();
         previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
     }
@@ -135,6 +136,125 @@ private Q_SLOTS:
         lab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(form.Label2->text(), line); // hidden answers take no more answers
         QCOMPARE(form.Memo1->toPlainText().left(12), QStringLiteral("END!!!!!!!!!"));
+    }
+
+    // From the keyboard alone: the question has the focus after the start, the answers follow it in
+    // the Tab order while they show, and Space or Enter on one answers it.
+    void keyboardTakesTheWholeTest() {
+        TForm1 form(seeded());
+        showAndActivate(form);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Dialog);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&form)->text(QAccessible::Name), QStringLiteral("Test"));
+        const auto tabsFrom = [](QWidget* first, int count) {
+            first->setFocus();
+            std::vector<QWidget*> order;
+            for (int i = 0; i < count; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                order.push_back(QApplication::focusWidget());
+            }
+            return order;
+        };
+        QCOMPARE(tabsFrom(form.Memo1, 3), (std::vector<QWidget*>{form.Button1, form.Button2, form.Memo1}));
+
+        form.Button1->setFocus();
+        QTest::keyClick(form.Button1, Qt::Key_Space);
+        QVERIFY(form.Button1->isHidden());
+        QCOMPARE(QApplication::focusWidget(), form.Memo1);
+        QCOMPARE(tabsFrom(form.Memo1, 6),
+                 (std::vector<QWidget*>{form.Lab1, form.Lab2, form.Lab3, form.Lab4, form.Button2, form.Memo1}));
+        for (int n = 1; n <= 4; ++n) {
+            QAccessibleInterface* lab = QAccessible::queryAccessibleInterface(answerLabel(form, n));
+            QCOMPARE(lab->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                     QStringList{QStringLiteral("Alt+%1").arg(n)});
+        }
+
+        int k = questionOnScreen(form);
+        answerLabel(form, rightAnswerOf(k))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(form.Label3->text(), QStringLiteral("Правильно!"));
+        k = questionOnScreen(form);
+        answerLabel(form, wrongAnswerOf(k))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(form.Label3->text(), QStringLiteral("Не правильно!"));
+        k = questionOnScreen(form);
+        answerLabel(form, rightAnswerOf(k))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("END!!!!!!!!!   Оценка: 3"));
+        QCOMPARE(QApplication::focusWidget(), form.Memo1); // the result, not "Закрыть"
+        QCOMPARE(tabsFrom(form.Memo1, 2), (std::vector<QWidget*>{form.Button2, form.Memo1}));
+    }
+
+    // Each step is told to a screen reader in one sentence: the question with its numbered answers,
+    // the verdict before the next question, and at the end the verdict and the grade.
+    void announcements() {
+        QVERIFY(fixture::writeFile("test.tst", fixture::numberedTest(4, 2)));
+        TForm1 form(seeded());
+        showAndActivate(form);
+        QAccessibleInterface* announcer = QAccessible::queryAccessibleInterface(form.Announcer1);
+        QCOMPARE(announcer->role(), QAccessible::Notification);
+        click(form.Button1);
+        int k = questionOnScreen(form);
+        const auto asked = [](int number, int k) {
+            return QStringLiteral(
+                       "Вопрос %1 из 2: Вопрос %2. 1: Ответ %2.1, 2: Ответ %2.2, 3: Ответ %2.3, 4: Ответ %2.4")
+                .arg(number)
+                .arg(k);
+        };
+        QCOMPARE(form.Announcer1->text(), asked(1, k));
+        QCOMPARE(announcer->text(QAccessible::Name), asked(1, k));
+        QVERIFY(form.Announcer1->isVisible());
+        click(answerLabel(form, rightAnswerOf(k)));
+        k = questionOnScreen(form);
+        QCOMPARE(form.Announcer1->text(), QStringLiteral("Правильно! ") + asked(2, k));
+        click(answerLabel(form, wrongAnswerOf(k)));
+        QCOMPARE(form.Announcer1->text(), QStringLiteral("Не правильно! Правильных: 1/2. END!!!!!!!!!   Оценка: 2"));
+    }
+
+    // An answer too wide for the window is drawn smaller, in one line or then in two, but always
+    // whole inside the window, at its place and height; a short one keeps the answers' size.
+    void longAnswersFitTheWindow() {
+        QByteArray file;
+        for (int k = 1; k <= 2; ++k)
+            file += fixture::recordBytes(
+                fixture::Record{2,
+                                1,
+                                "q",
+                                {QByteArray(128, '\xC6'), fixture::cp1251(QString(40, QChar(u'ш'))),
+                                 QByteArray("word ").repeated(25).left(128), "short"},
+                                1});
+        QVERIFY(fixture::writeFile("test.tst", file));
+        TForm1 form(seeded());
+        showAndActivate(form);
+        click(form.Button1);
+        for (int n = 1; n <= 4; ++n) {
+            AnswerLabel* lab = answerLabel(form, n);
+            QCOMPARE(lab->height(), 29);
+            QCOMPARE(lab->x(), 32);
+            QVERIFY2(lab->geometry().right() < form.width() - 32 + 1, qPrintable(QString::number(n)));
+            if (lab->twoLines()) {
+                QTextLayout layout(lab->text(), lab->font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                qreal height = 0;
+                int lines = 0;
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+                    line.setLineWidth(lab->width());
+                    height += line.height();
+                }
+                layout.endLayout();
+                QVERIFY2(lines <= 2 && height <= 29, qPrintable(QString::number(n)));
+            } else {
+                QVERIFY2(QFontMetrics(lab->font()).horizontalAdvance(lab->text()) <= lab->width(),
+                         qPrintable(QString::number(n)));
+            }
+            QVERIFY(!lab->geometry().intersects(form.Button2->geometry()));
+        }
+        QCOMPARE(form.Lab4->font().pixelSize(), 24);
+        QCOMPARE(form.Lab4->width(), form.Lab4->sizeHint().width());
+        QVERIFY(form.Lab1->font().pixelSize() < 11 && form.Lab1->twoLines());
+        QVERIFY(form.Lab2->font().pixelSize() < 24 && !form.Lab2->twoLines());
     }
 
     void closesInAnyState_data() {

@@ -8,6 +8,7 @@ Usage: kit_e2e.py --bin DIR --output DIR SCENARIO
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -94,8 +95,10 @@ class Desktop:
     def start(self, program, folder):
         # Qt's own messages (the platform's, the accessibility bridge's) are marked, so that a check
         # of what a program itself printed can tell them apart.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan-suppressions.txt")
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                   QT_MESSAGE_PATTERN=QT_MESSAGE_MARK + "%{if-category}%{category}: %{endif}%{message}")
+                   QT_MESSAGE_PATTERN=QT_MESSAGE_MARK + "%{if-category}%{category}: %{endif}%{message}",
+                   LSAN_OPTIONS=f"suppressions={suppressions}")
         return self._spawn([os.path.join(self.bin_dir, program)], cwd=folder, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
@@ -467,6 +470,108 @@ def scenario_screen_reader_only(d, folder):
     d.find(app, "label", "Не правильно!")
     d.press(d.find(app, "push button", "Закрыть"))
     check(ended(runner) == 0, "the runner did not close through its press action")
+
+
+class Orca:
+    """Orca, the screen reader, in the desktop's own session: speech goes through speech-dispatcher to
+    libao's null driver (the default audio output is missing here and once made Orca hang for good),
+    and what Orca speaks is read back from its own debug log, line by line, in order."""
+
+    def __init__(self, desktop):
+        config = desktop.env["XDG_CONFIG_HOME"]
+        os.makedirs(os.path.join(config, "speech-dispatcher"), exist_ok=True)
+        with open(os.path.join(config, "speech-dispatcher", "speechd.conf"), "w") as f:
+            f.write('AudioOutputMethod "libao"\nDefaultModule espeak-ng\nDefaultLanguage "ru"\n')
+        with open(os.path.join(desktop.home, ".libao"), "w") as f:
+            f.write("default_driver=null\n")
+        self.log = os.path.join(desktop.home, "orca-debug.log")
+        self.desktop = desktop
+        env = dict(desktop.env, GSETTINGS_BACKEND="memory")
+        launcher = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_line_buffered.py")
+        self.process = desktop._spawn(["/usr/bin/python3", launcher, "--debug", "--debug-file", self.log],
+                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.read = 0  # SPEECH OUTPUT lines already matched
+        self.spoken = []
+
+    def speech(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                lines = [l.strip() for l in f if "SPEECH OUTPUT:" in l]
+        except FileNotFoundError:
+            return []
+        return [l.split("SPEECH OUTPUT:", 1)[1].strip() for l in lines]
+
+    def heard(self, what, pattern, timeout=TIMEOUT):
+        """Waits until Orca speaks a phrase matching `pattern` after the last one heard; its match."""
+        regex = re.compile(pattern)
+
+        def probe():
+            spoken = self.speech()
+            for i in range(self.read, len(spoken)):
+                found = regex.search(spoken[i])
+                if found:
+                    self.spoken.extend(spoken[self.read:i + 1])
+                    self.read = i + 1
+                    return found
+            return None
+        try:
+            return wait_for(f"Orca to speak {what}", probe, timeout=timeout)
+        except Failure:
+            raise Failure(f"Orca did not speak {what}; it said: {self.speech()[self.read:]!r}")
+
+    def stop(self):
+        # speech-dispatcher was started by Orca's speech client and left its own process group.
+        pid_file = os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], "speech-dispatcher", "pid",
+                                "speech-dispatcher.pid")
+        try:
+            with open(pid_file) as f:
+                os.kill(int(f.read().strip()), signal.SIGTERM)
+        except (OSError, ValueError):
+            pass
+
+
+def scenario_orca_takes_a_test(d, folder):
+    """A student takes a whole test of three questions by keyboard alone while Orca speaks."""
+    orca = Orca(d)
+    try:
+        orca.heard("that it is on", r"Screen reader on", timeout=30)
+        runner, app, window = start_runner_on(d, folder, 6, 3)
+        d.focus(window)
+        orca.heard("the window", r"\bTest\b")
+        d.key("Tab")
+        orca.heard("the start button", r"Начать")
+        d.key("space")
+        numbered = r"Вопрос (\d) из 3: Вопрос (\d)\. 1: Ответ \2\.1, 2: Ответ \2\.2, 3: Ответ \2\.3, 4: Ответ \2\.4"
+        k = int(orca.heard("the first question with its answers", numbered).group(2))
+        focused = 0  # the memo has the focus after the start; the answers follow it
+        expected = {1: "Правильно!", 2: "Не правильно!", 3: "Правильно!"}
+        for number in (1, 2, 3):
+            choice = right_answer(k) if expected[number] == "Правильно!" else right_answer(k) % 4 + 1
+            step = choice - focused
+            if step:  # on the answer already: the announcement has just read it out
+                d.key(*(["Tab"] * step if step > 0 else ["shift+Tab"] * -step))
+                orca.heard(f"answer {choice} under the focus", rf"Ответ {k}\.{choice}")
+            d.key("space")
+            focused = choice
+            if number < 3:
+                found = orca.heard(f"the verdict and question {number + 1}",
+                                   re.escape(expected[number]) + r" " + numbered)
+                check(int(found.group(1)) == number + 1, f"question {found.group(1)} spoken as question {number + 1}")
+                k = int(found.group(2))
+            else:
+                orca.heard("the last verdict and the grade",
+                           re.escape(expected[number]) + r" Правильных: 2/3\. END!+ +Оценка: 3")
+        d.key("Tab")  # on from the result in the memo
+        orca.heard("the close button", r"Закрыть push button")
+        d.key("space")
+        status = ended(runner)
+        check(status == 0, f"the runner did not close from the keyboard (status {status}): "
+                           f"{runner.stderr.read()[-2000:]!r}")
+        print("Orca said:")
+        for line in orca.spoken:
+            print("  " + line)
+    finally:
+        orca.stop()
 
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
