@@ -154,39 +154,51 @@ void RecordFile::openExisting() {
     file_ = std::move(file);
 }
 
-void RecordFile::create() {
-    release();
-    const QByteArray path = QFile::encodeName(fileName_);
+// Where a created file's content will go: a temporary file beside the target, or the target itself
+// where the folder allows no new file. Nothing of the target is touched yet.
+std::unique_ptr<RecordFile::Replacement> RecordFile::replace(const QString& fileName, FileError& error) {
+    const QByteArray path = QFile::encodeName(fileName);
     auto replacement = std::make_unique<Replacement>();
     struct stat st {};
     if (::stat(path.constData(), &st) == 0) {
         // A rename over a FIFO, socket or device would destroy it; only a regular file is replaced.
         if (!S_ISREG(st.st_mode)) {
-            fail(FileError::AccessDenied);
-            return;
+            error = FileError::AccessDenied;
+            return nullptr;
         }
         replacement->old = st;
     } else if (errno != ENOENT) {
-        fail(FileError::AccessDenied);
-        return;
+        error = FileError::AccessDenied;
+        return nullptr;
     }
 
-    auto temporary = std::make_unique<QSaveFile>(fileName_);
+    auto temporary = std::make_unique<QSaveFile>(fileName);
     if (temporary->open(QIODevice::WriteOnly)) {
         replacement->temporary = std::move(temporary);
     } else if (replacement->old) {
         // The folder allows no temporary file: write over the old file in place, if we may.
-        FileError error = FileError::None;
         replacement->inPlace = openRegular(path, O_WRONLY, error);
-        if (replacement->inPlace < 0) {
-            fail(error);
-            return;
-        }
+        if (replacement->inPlace < 0)
+            return nullptr;
     } else {
-        fail(openError(fileName_));
-        return;
+        error = openError(fileName);
+        return nullptr;
     }
-    replacement_ = std::move(replacement);
+    return replacement;
+}
+
+void RecordFile::create() {
+    release();
+    FileError error = FileError::None;
+    replacement_ = replace(fileName_, error);
+    if (!replacement_)
+        fail(error);
+}
+
+bool saveWholeFile(const QString& fileName, const QByteArray& bytes) {
+    FileError error = FileError::None;
+    const std::unique_ptr<RecordFile::Replacement> replacement = RecordFile::replace(fileName, error);
+    return replacement && replacement->put(bytes.constData(), bytes.size()) && replacement->commit();
 }
 
 void RecordFile::seek(qint64 record) {

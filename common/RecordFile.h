@@ -46,9 +46,11 @@ public:
 
     [[nodiscard]] FileError takeError();
 
-private:
     struct Replacement;
+    // What create() prepares; nullptr, with the error, when the target cannot be replaced.
+    static std::unique_ptr<Replacement> replace(const QString& fileName, FileError& error);
 
+private:
     void fail(FileError error) { pending_ = error; }
     // Closes whatever is open, committing a created file; false when that fails.
     bool release();
@@ -59,3 +61,7 @@ private:
     bool positionLost_ = false;
     FileError pending_ = FileError::None;
 };
+
+// Replaces the file with these bytes, or leaves it exactly as it was and returns false: the same
+// rules as a created record file (only a regular file or nothing is replaced, every step checked).
+[[nodiscard]] bool saveWholeFile(const QString& fileName, const QByteArray& bytes);

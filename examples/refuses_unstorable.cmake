@@ -1,12 +1,12 @@
-# make_test must refuse a source it cannot store exactly, name the line, and write no target.
+# korvane-convert must refuse a source it cannot store exactly, name the question, and write nothing.
 file(REMOVE ${OUT})
 execute_process(COMMAND ${TOOL} ${SOURCE} ${OUT} RESULT_VARIABLE result ERROR_VARIABLE errors)
-if(result EQUAL 0)
-    message(FATAL_ERROR "make_test wrote a text it cannot store: ${errors}")
+if(NOT result EQUAL 1)
+    message(FATAL_ERROR "korvane-convert did not refuse a text it cannot store (status ${result}): ${errors}")
 endif()
-if(NOT errors MATCHES "unstorable.txt:2: ")
-    message(FATAL_ERROR "make_test did not name the line: ${errors}")
+if(NOT errors MATCHES "question 1: the question holds characters Windows-1251 cannot hold")
+    message(FATAL_ERROR "korvane-convert did not name the question: ${errors}")
 endif()
 if(EXISTS ${OUT})
-    message(FATAL_ERROR "make_test left a target behind")
+    message(FATAL_ERROR "korvane-convert left a target behind")
 endif()

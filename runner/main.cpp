@@ -3,11 +3,15 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The desktop entry and the icon a desktop shows for the window (from the installed theme).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.korvane.korvane.take"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.korvane.korvane")));
     // The window's face for the whole program, so that Qt's default face is never loaded as well.
     QApplication::setFont(sansFont(11));
     TForm1::installAccessibility();

@@ -92,15 +92,18 @@ class Desktop:
         self.processes.append(process)
         return process
 
-    def start(self, program, folder):
+    def start(self, program, folder, *args, env=None):
+        """Starts a program of the kit's bin folder, with arguments."""
+        return self.run([os.path.join(self.bin_dir, program), *args], folder, env=env)
+
+    def run(self, argv, folder, env=None):
         # Qt's own messages (the platform's, the accessibility bridge's) are marked, so that a check
         # of what a program itself printed can tell them apart.
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan-suppressions.txt")
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_MESSAGE_PATTERN=QT_MESSAGE_MARK + "%{if-category}%{category}: %{endif}%{message}",
-                   LSAN_OPTIONS=f"suppressions={suppressions}")
-        return self._spawn([os.path.join(self.bin_dir, program)], cwd=folder, env=env,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                   LSAN_OPTIONS=f"suppressions={suppressions}", **(env or {}))
+        return self._spawn(argv, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def screenshot(self, path):
         xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], capture_output=True)
@@ -470,6 +473,43 @@ def scenario_screen_reader_only(d, folder):
     d.find(app, "label", "Не правильно!")
     d.press(d.find(app, "push button", "Закрыть"))
     check(ended(runner) == 0, "the runner did not close through its press action")
+
+
+def scenario_take_installed(d, folder):
+    """korvane-take from the installed tree on a read-only test named with a space and Cyrillic."""
+    sample = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                          "examples", "sample.tst")
+    original = os.path.join(folder, "Тест по истории.tst")
+    shutil.copy(sample, original)
+    os.chmod(original, 0o444)
+    before = read(original)
+    scratch = os.path.join(folder, "tmp")  # where korvane-take makes its private folder
+    os.mkdir(scratch)
+    take = d.start("korvane-take", folder, original, env={"TMPDIR": scratch})
+    app = d.application("test")
+    d.window("Test")
+    d.press(d.find(app, "push button", "Начать"))
+    for answered in range(1, 6):  # the sample asks 5 questions
+        d.press(d.find(app, "link", lambda name: bool(name)))
+        d.find(app, "label", f"Ответов:{answered}")
+    wait_for("the grade", lambda: memo_text(d, app).startswith("END!!!!!!!!!   Оценка: "))
+    d.press(d.find(app, "push button", "Закрыть"))
+    check(ended(take) == 0, "korvane-take did not end with the runner's status 0")
+    check(read(original) == before, "the test file was changed")
+    check(os.stat(original).st_mode & 0o777 == 0o444, "the test file's mode was changed")
+    check(os.listdir(scratch) == [], f"korvane-take left {os.listdir(scratch)} behind")
+
+    fifo = os.path.join(folder, "pipe.tst")
+    os.mkfifo(fifo)
+    for name, path in (("missing", os.path.join(folder, "нет такого.tst")), ("fifo", fifo)):
+        refused = d.start("korvane-take", folder, path, env={"TMPDIR": scratch})
+        check(ended(refused) == 2, f"{name}: korvane-take did not refuse with status 2")
+        message = refused.stderr.read().decode()
+        check(message.startswith("korvane-take: '" + path + "'"), f"{name}: no message naming the file: {message!r}")
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Test$"], env=d.env,
+                               capture_output=True, text=True).stdout.split()
+        check(not found, f"{name}: a window was shown")
+    check(os.listdir(scratch) == [], "a refused file left a folder behind")
 
 
 class Orca:

@@ -1,0 +1,48 @@
+#pragma once
+// The questions korvane-convert carries between formats, as Unicode text, so that what a format
+// cannot hold can be found and reported before anything is written. Each format is one file pair
+// here: a reader into an ExchangeTest and a writer from one.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+struct ExchangeQuestion {
+    QString text; // line breaks are '\n'
+    std::array<QString, 4> answers;
+    int right = 0; // 1..4, 0 for a question never given a right answer
+};
+
+struct ExchangeTest {
+    std::vector<ExchangeQuestion> questions;
+    std::optional<int> askCount; // what the input says a run asks, when it says so
+};
+
+// Every question that cannot be carried over exactly: its number (from 1) and why.
+class Losses {
+public:
+    void add(int question, const QString& why) {
+        messages_ << QStringLiteral("question %1: %2").arg(question).arg(why);
+    }
+    [[nodiscard]] bool any() const { return !messages_.isEmpty(); }
+    [[nodiscard]] const QStringList& messages() const { return messages_; }
+
+private:
+    QStringList messages_;
+};
+
+// A reader's outcome: the test, or why the input cannot be read at all (with its line, where known).
+struct ReadResult {
+    ExchangeTest test;
+    QString error;
+};
+
+// Text files of the exchange formats are UTF-8; anything else is refused, never guessed.
+[[nodiscard]] std::optional<QString> decodeUtf8(const QByteArray& bytes);
+// Line breaks of any kind become '\n'.
+[[nodiscard]] QString unifyLineBreaks(QString text);
+// Plain text from the HTML of a learning system's question (paragraphs and <br> as line breaks).
+[[nodiscard]] QString plainFromHtml(const QString& html);

@@ -1,0 +1,203 @@
+#include "GiftFormat.h"
+
+namespace {
+
+const QString Special = QStringLiteral("~=#{}:");
+
+QString escape(const QString& text) {
+    QString out;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (ch == QLatin1Char('\\') || Special.contains(ch))
+            out += QLatin1Char('\\') + ch;
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QString unescape(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar next = text[++i];
+            out += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The index of the first unescaped `ch` from `from`, or -1.
+qsizetype findUnescaped(const QString& text, QChar ch, qsizetype from = 0) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\'))
+            ++i;
+        else if (text[i] == ch)
+            return i;
+    }
+    return -1;
+}
+
+// The text of a question or an answer. A question may name its markup first; [html] is read as
+// HTML, and Moodle writes that question's answers in HTML too, unmarked.
+QString textOf(QString raw, bool& html) {
+    raw = raw.trimmed();
+    for (const char* marker : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
+        if (raw.startsWith(QLatin1String(marker))) {
+            html = QLatin1String(marker) == QLatin1String("[html]");
+            raw = raw.mid(qsizetype(qstrlen(marker)));
+            break;
+        }
+    }
+    const QString text = unescape(raw).trimmed();
+    return html ? plainFromHtml(text) : text;
+}
+
+struct Block {
+    QString text;
+    int line; // where it starts
+};
+
+// The question blocks: runs of lines between blank lines, without comments and categories.
+std::vector<Block> blocks(const QString& text) {
+    std::vector<Block> out;
+    Block current{{}, 0};
+    int lineNumber = 0;
+    int depth = 0; // inside braces a blank line does not end the question
+    for (const QString& line : unifyLineBreaks(text).split(QLatin1Char('\n'))) {
+        ++lineNumber;
+        const QString trimmed = line.trimmed();
+        if (depth == 0 && (trimmed.startsWith(QLatin1String("//")) || trimmed.startsWith(QLatin1String("$CATEGORY:"))))
+            continue;
+        if (trimmed.isEmpty() && depth == 0) {
+            if (!current.text.trimmed().isEmpty())
+                out.push_back(current);
+            current = {{}, 0};
+            continue;
+        }
+        if (current.text.isEmpty())
+            current.line = lineNumber;
+        current.text += line + QLatin1Char('\n');
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == QLatin1Char('\\'))
+                ++i;
+            else if (line[i] == QLatin1Char('{'))
+                ++depth;
+            else if (line[i] == QLatin1Char('}'))
+                depth = std::max(0, depth - 1);
+        }
+    }
+    if (!current.text.trimmed().isEmpty())
+        out.push_back(current);
+    return out;
+}
+
+} // namespace
+
+ReadResult readGift(const QString& text, Losses& losses) {
+    ReadResult result;
+    int number = 0;
+    for (const Block& block : blocks(text)) {
+        QString body = block.text.trimmed();
+        ++number;
+        if (body.startsWith(QLatin1String("::"))) { // a title
+            const qsizetype end = body.indexOf(QLatin1String("::"), 2);
+            if (end < 0) {
+                result.error = QStringLiteral("line %1: the title '::' is not closed").arg(block.line);
+                return result;
+            }
+            body = body.mid(end + 2);
+        }
+        const qsizetype open = findUnescaped(body, QLatin1Char('{'));
+        if (open < 0) {
+            losses.add(
+                number,
+                QStringLiteral("(line %1) has no answers in braces: not a multiple-choice question").arg(block.line));
+            continue;
+        }
+        const qsizetype close = findUnescaped(body, QLatin1Char('}'), open);
+        if (close < 0) {
+            result.error = QStringLiteral("line %1: the '{' of the answers is not closed").arg(block.line);
+            return result;
+        }
+        ExchangeQuestion q;
+        bool html = false;
+        q.text = textOf(body.left(open), html);
+        const QString after = textOf(body.mid(close + 1), html);
+        if (!after.isEmpty())
+            q.text += QStringLiteral(" _____ ") + after;
+
+        // The answers: each starts at an unescaped = (right) or ~ (wrong, unless weighted 100 %).
+        const QString inside = body.mid(open + 1, close - open - 1);
+        std::vector<std::pair<bool, QString>> answers;
+        for (qsizetype i = 0; i < inside.size(); ++i) {
+            if (inside[i] == QLatin1Char('\\')) {
+                if (!answers.empty())
+                    answers.back().second += inside.mid(i, 2);
+                ++i;
+            } else if (inside[i] == QLatin1Char('=') || inside[i] == QLatin1Char('~')) {
+                answers.emplace_back(inside[i] == QLatin1Char('='), QString());
+            } else if (!answers.empty()) {
+                answers.back().second += inside[i];
+            }
+        }
+        int rights = 0;
+        for (std::size_t a = 0; a < answers.size(); ++a) {
+            QString raw = answers[a].second;
+            const qsizetype feedback = findUnescaped(raw, QLatin1Char('#'));
+            if (feedback >= 0)
+                raw = raw.left(feedback);
+            raw = raw.trimmed();
+            if (raw.startsWith(QLatin1Char('%'))) {
+                const qsizetype end = raw.indexOf(QLatin1Char('%'), 1);
+                if (end > 0) {
+                    answers[a].first = answers[a].first || raw.mid(1, end - 1).toDouble() == 100.0;
+                    raw = raw.mid(end + 1);
+                }
+            }
+            answers[a].second = textOf(raw, html);
+            if (answers[a].first)
+                ++rights;
+        }
+        if (answers.size() != 4) {
+            losses.add(number, QStringLiteral("(line %1) has %2 answers; a test question has four")
+                                   .arg(block.line)
+                                   .arg(answers.size()));
+            continue;
+        }
+        if (rights != 1) {
+            losses.add(
+                number,
+                QStringLiteral("(line %1) has %2 right answers; a test question has one").arg(block.line).arg(rights));
+            continue;
+        }
+        for (int n = 0; n < 4; ++n) {
+            q.answers[std::size_t(n)] = answers[std::size_t(n)].second;
+            if (answers[std::size_t(n)].first)
+                q.right = n + 1;
+        }
+        result.test.questions.push_back(q);
+    }
+    return result;
+}
+
+QString writeGift(const ExchangeTest& test, Losses& losses) {
+    QString out;
+    int number = 0;
+    for (const ExchangeQuestion& q : test.questions) {
+        ++number;
+        if (q.right < 1 || q.right > 4) {
+            losses.add(number, QStringLiteral("has no right answer, which GIFT needs: left out"));
+            continue;
+        }
+        out += QStringLiteral("::Q%1:: %2 {\n").arg(number).arg(escape(q.text));
+        for (int n = 1; n <= 4; ++n)
+            out += (n == q.right ? QStringLiteral("\t=") : QStringLiteral("\t~")) +
+                   escape(q.answers[std::size_t(n - 1)]) + QLatin1Char('\n');
+        out += QStringLiteral("}\n\n");
+    }
+    return out;
+}

@@ -1,0 +1,101 @@
+#include "ListFormat.h"
+
+ReadResult readList(const QString& text, Losses& losses) {
+    ReadResult result;
+    struct Pending {
+        ExchangeQuestion question;
+        int answers = 0;
+        int rights = 0;
+        int line = 0;
+    };
+    std::optional<Pending> pending;
+    bool inQuestion = false; // the last line was a "? " line
+    int number = 0;
+    const auto finish = [&] {
+        if (!pending)
+            return;
+        ++number;
+        if (pending->answers != 4)
+            losses.add(number, QStringLiteral("(line %1) has %2 answers; a test question has four")
+                                   .arg(pending->line)
+                                   .arg(pending->answers));
+        else if (pending->rights > 1)
+            losses.add(number, QStringLiteral("(line %1) has %2 right answers; a test question has one")
+                                   .arg(pending->line)
+                                   .arg(pending->rights));
+        else
+            result.test.questions.push_back(pending->question);
+        pending.reset();
+    };
+    int lineNumber = 0;
+    for (const QString& line : unifyLineBreaks(text).split(QLatin1Char('\n'))) {
+        ++lineNumber;
+        if (line.startsWith(QLatin1Char('#')) || line.trimmed().isEmpty()) {
+            inQuestion = false;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("ask "))) {
+            bool ok = false;
+            result.test.askCount = line.mid(4).trimmed().toInt(&ok);
+            if (!ok) {
+                result.error = QStringLiteral("line %1: 'ask' takes a whole number").arg(lineNumber);
+                return result;
+            }
+        } else if (line.startsWith(QLatin1String("? ")) || line == QLatin1String("?")) {
+            if (!inQuestion) {
+                finish();
+                pending = Pending{{}, 0, 0, lineNumber};
+            } else {
+                pending->question.text += QLatin1Char('\n');
+            }
+            pending->question.text += line.mid(2);
+            inQuestion = true;
+            continue;
+        } else if (line.startsWith(QLatin1String("+ ")) || line.startsWith(QLatin1String("- ")) ||
+                   line == QLatin1String("+") || line == QLatin1String("-")) {
+            if (!pending) {
+                result.error = QStringLiteral("line %1: an answer before any question").arg(lineNumber);
+                return result;
+            }
+            if (pending->answers < 4)
+                pending->question.answers[std::size_t(pending->answers)] = line.mid(2);
+            ++pending->answers;
+            if (line.startsWith(QLatin1Char('+'))) {
+                ++pending->rights;
+                pending->question.right = pending->answers;
+            }
+        } else {
+            result.error = QStringLiteral("line %1: neither a question ('? '), an answer ('+ ' or '- '), 'ask N' "
+                                          "nor a comment ('#')")
+                               .arg(lineNumber);
+            return result;
+        }
+        inQuestion = false;
+    }
+    finish();
+    return result;
+}
+
+QString writeList(const ExchangeTest& test, int askCount, Losses& losses) {
+    QString out =
+        QStringLiteral("# A test for korvane-convert: \"ask N\" sets how many a run asks; each question is one\n"
+                       "# or more \"? \" lines, then four answers, \"+ \" the right one, \"- \" the others.\n");
+    out += QStringLiteral("ask %1\n").arg(askCount);
+    int number = 0;
+    for (const ExchangeQuestion& q : test.questions) {
+        ++number;
+        out += QLatin1Char('\n');
+        for (const QString& line : q.text.split(QLatin1Char('\n')))
+            out += QStringLiteral("? ") + line + QLatin1Char('\n');
+        for (int n = 1; n <= 4; ++n) {
+            QString a = q.answers[std::size_t(n - 1)];
+            if (a.contains(QLatin1Char('\n'))) {
+                losses.add(number,
+                           QStringLiteral("answer %1 has a line break, which a list answer cannot hold").arg(n));
+                a.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            }
+            out += (n == q.right ? QStringLiteral("+ ") : QStringLiteral("- ")) + a + QLatin1Char('\n');
+        }
+    }
+    return out;
+}

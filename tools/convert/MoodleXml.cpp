@@ -1,0 +1,129 @@
+#include "MoodleXml.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+// The <text> inside the current element (questiontext, answer, name), read in its own format.
+QString readText(QXmlStreamReader& xml) {
+    const bool html = xml.attributes().value(QLatin1String("format")) == QLatin1String("html");
+    QString text;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("text"))
+            text = xml.readElementText();
+        else
+            xml.skipCurrentElement();
+    }
+    return html ? plainFromHtml(text) : unifyLineBreaks(text).trimmed();
+}
+
+} // namespace
+
+ReadResult readMoodleXml(const QString& text, Losses& losses) {
+    ReadResult result;
+    QXmlStreamReader xml(text);
+    int number = 0;
+    if (xml.readNextStartElement() && xml.name() != QLatin1String("quiz"))
+        xml.raiseError(QStringLiteral("the document is not a <quiz>"));
+    while (!xml.hasError() && xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("question")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QString type = xml.attributes().value(QLatin1String("type")).toString();
+        if (type == QLatin1String("category")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        ++number;
+        const auto line = xml.lineNumber();
+        ExchangeQuestion q;
+        bool single = false;
+        std::vector<std::pair<bool, QString>> answers;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("questiontext")) {
+                q.text = readText(xml);
+            } else if (xml.name() == QLatin1String("single")) {
+                single = xml.readElementText().trimmed() == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("answer")) {
+                const bool right = xml.attributes().value(QLatin1String("fraction")).toDouble() == 100.0;
+                answers.emplace_back(right, readText(xml));
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (xml.hasError())
+            break;
+        if (type != QLatin1String("multichoice")) {
+            losses.add(number,
+                       QStringLiteral("(line %1) is a %2 question, not a multiple-choice one").arg(line).arg(type));
+            continue;
+        }
+        const auto rights = std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.first; });
+        if (!single || rights != 1) {
+            losses.add(number, QStringLiteral("(line %1) has %2 right answers; a test question has one")
+                                   .arg(line)
+                                   .arg(single ? rights : 2));
+            continue;
+        }
+        if (answers.size() != 4) {
+            losses.add(
+                number,
+                QStringLiteral("(line %1) has %2 answers; a test question has four").arg(line).arg(answers.size()));
+            continue;
+        }
+        for (int n = 0; n < 4; ++n) {
+            q.answers[std::size_t(n)] = answers[std::size_t(n)].second;
+            if (answers[std::size_t(n)].first)
+                q.right = n + 1;
+        }
+        result.test.questions.push_back(q);
+    }
+    if (xml.hasError())
+        result.error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+    return result;
+}
+
+QString writeMoodleXml(const ExchangeTest& test, Losses& losses) {
+    QString out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("quiz"));
+    int number = 0;
+    const auto text = [&xml](const QString& element, const QString& value) {
+        xml.writeStartElement(element);
+        xml.writeAttribute(QStringLiteral("format"), QStringLiteral("plain_text"));
+        xml.writeTextElement(QStringLiteral("text"), value);
+        xml.writeEndElement();
+    };
+    for (const ExchangeQuestion& q : test.questions) {
+        ++number;
+        if (q.right < 1 || q.right > 4) {
+            losses.add(number, QStringLiteral("has no right answer, which Moodle XML needs: left out"));
+            continue;
+        }
+        xml.writeStartElement(QStringLiteral("question"));
+        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("multichoice"));
+        xml.writeStartElement(QStringLiteral("name"));
+        xml.writeTextElement(QStringLiteral("text"), QStringLiteral("Вопрос %1").arg(number));
+        xml.writeEndElement();
+        text(QStringLiteral("questiontext"), q.text);
+        xml.writeTextElement(QStringLiteral("defaultgrade"), QStringLiteral("1"));
+        xml.writeTextElement(QStringLiteral("single"), QStringLiteral("true"));
+        xml.writeTextElement(QStringLiteral("shuffleanswers"), QStringLiteral("false"));
+        xml.writeTextElement(QStringLiteral("answernumbering"), QStringLiteral("abc"));
+        for (int n = 1; n <= 4; ++n) {
+            xml.writeStartElement(QStringLiteral("answer"));
+            xml.writeAttribute(QStringLiteral("fraction"), n == q.right ? QStringLiteral("100") : QStringLiteral("0"));
+            xml.writeAttribute(QStringLiteral("format"), QStringLiteral("plain_text"));
+            xml.writeTextElement(QStringLiteral("text"), q.answers[std::size_t(n - 1)]);
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}

@@ -1,0 +1,242 @@
+// korvane-convert [options] INPUT OUTPUT: carries a test between the kit's file, GIFT, Moodle XML,
+// CSV and the readable list, and writes a printable PDF. Formats go by extension. Nothing that
+// cannot be carried over exactly is lost without a word: every such question is named on stderr,
+// and unless --lossy is given nothing is written.
+
+#include "CsvFormat.h"
+#include "GiftFormat.h"
+#include "ListFormat.h"
+#include "MoodleXml.h"
+#include "PdfFormat.h"
+#include "RecordFile.h"
+#include "TstFormat.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+enum class Format { Tst, Gift, Xml, Csv, List, Pdf };
+
+std::optional<Format> formatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("tst"))
+        return Format::Tst;
+    if (suffix == QLatin1String("gift"))
+        return Format::Gift;
+    if (suffix == QLatin1String("xml"))
+        return Format::Xml;
+    if (suffix == QLatin1String("csv"))
+        return Format::Csv;
+    if (suffix == QLatin1String("txt"))
+        return Format::List;
+    if (suffix == QLatin1String("pdf"))
+        return Format::Pdf;
+    return std::nullopt;
+}
+
+constexpr int UsageError = 2;
+constexpr int Refused = 1;
+
+int say(const QString& message, int status) {
+    std::fprintf(stderr, "korvane-convert: %s\n", qPrintable(message));
+    return status;
+}
+
+std::optional<int> number(const QCommandLineParser& parser, const QString& name, int& status) {
+    if (!parser.isSet(name))
+        return std::nullopt;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 0) {
+        status = say(QStringLiteral("--%1 takes a whole number, not '%2'").arg(name, parser.value(name)), UsageError);
+        return std::nullopt;
+    }
+    return value;
+}
+
+ReadResult read(const QString& path, Format format, Losses& losses) {
+    if (format == Format::Tst)
+        return readTst(path);
+    QFile file(path);
+    ReadResult failed;
+    if (!file.open(QIODevice::ReadOnly)) {
+        failed.error = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return failed;
+    }
+    const std::optional<QString> text = decodeUtf8(file.readAll());
+    if (!text) {
+        failed.error = QStringLiteral("is not UTF-8 text; save it as UTF-8 and try again");
+        return failed;
+    }
+    switch (format) {
+    case Format::Gift:
+        return readGift(*text, losses);
+    case Format::Xml:
+        return readMoodleXml(*text, losses);
+    case Format::Csv:
+        return readCsv(*text, losses);
+    default:
+        return readList(*text, losses);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A PDF is laid out with Qt's fonts, which need a GUI application; the tool never shows a window.
+    bool pdf = false;
+    for (int i = 1; i < argc; ++i)
+        pdf = pdf || QString::fromLocal8Bit(argv[i]).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    if (pdf && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvane-convert"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts a test between formats, chosen by extension: .tst (the kit's test file), .gift (GIFT),\n"
+        ".xml (Moodle XML), .csv (question,answer1..answer4,right), .txt (the readable list of\n"
+        "examples/sample.txt); and writes a printable .pdf. Every question that cannot be carried over\n"
+        "exactly is reported; then nothing is written unless --lossy is given.\n\n"
+        "Exit status: 0 on success, 1 on refused input or losses, 2 on a usage error."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({
+        {QStringLiteral("ask"),
+         QStringLiteral("How many questions a run asks (.tst output; default: what the input says, "
+                        "or half the questions), or each variant holds (.pdf)."),
+         QStringLiteral("N")},
+        {QStringLiteral("lossy"), QStringLiteral("Write what can be written, still reporting every loss.")},
+        {QStringLiteral("shuffle-answers"), QStringLiteral("Put each question's answers in a random order.")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the random orders, for a repeatable result."),
+         QStringLiteral("N")},
+        {QStringLiteral("title"), QStringLiteral("The title line of a .pdf (default: the input's name)."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("variants"), QStringLiteral("Variants in a .pdf, each with its own question order and key."),
+         QStringLiteral("N")},
+    });
+    parser.addPositionalArgument(QStringLiteral("INPUT"),
+                                 QStringLiteral("The test to read (.tst .gift .xml .csv .txt)."));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"),
+                                 QStringLiteral("The file to write (.tst .gift .xml .csv .txt .pdf)."));
+    if (!parser.parse(QCoreApplication::arguments()))
+        return say(parser.errorText() + QStringLiteral(" (see --help)"), UsageError);
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2)
+        return say(QStringLiteral("give one INPUT and one OUTPUT file (see --help)"), UsageError);
+    const QString& input = files[0];
+    const QString& output = files[1];
+    const std::optional<Format> from = formatOf(input);
+    const std::optional<Format> to = formatOf(output);
+    if (!from || *from == Format::Pdf)
+        return say(
+            QStringLiteral("%1: cannot read this kind of file; give a .tst, .gift, .xml, .csv or .txt").arg(input),
+            UsageError);
+    if (!to)
+        return say(QStringLiteral("%1: cannot write this kind of file; give a .tst, .gift, .xml, .csv, .txt or .pdf")
+                       .arg(output),
+                   UsageError);
+    int status = 0;
+    const std::optional<int> ask = number(parser, QStringLiteral("ask"), status);
+    const std::optional<int> seed = number(parser, QStringLiteral("seed"), status);
+    const std::optional<int> variants = number(parser, QStringLiteral("variants"), status);
+    if (status != 0)
+        return status;
+    if (variants && *variants < 1)
+        return say(QStringLiteral("--variants takes 1 or more"), UsageError);
+    const bool lossy = parser.isSet(QStringLiteral("lossy"));
+
+    const QFileInfo info(input);
+    if (!info.exists())
+        return say(QStringLiteral("%1: no such file").arg(input), Refused);
+    if (!info.isFile())
+        return say(QStringLiteral("%1: not a regular file").arg(input), Refused);
+
+    Losses losses;
+    ReadResult result = read(input, *from, losses);
+    if (!result.error.isEmpty())
+        return say(QStringLiteral("%1: %2").arg(input, result.error), Refused);
+    ExchangeTest& test = result.test;
+    const auto report = [&](const QString& file) {
+        for (const QString& message : losses.messages())
+            say(QStringLiteral("%1: %2").arg(file, message), Refused);
+    };
+    report(input);
+    if (test.questions.empty())
+        return say(QStringLiteral("%1: holds no question that can be converted").arg(input), Refused);
+
+    std::mt19937 random(seed ? std::uint32_t(*seed) : std::random_device{}());
+    if (parser.isSet(QStringLiteral("shuffle-answers")) && *to != Format::Pdf)
+        for (ExchangeQuestion& q : test.questions)
+            shuffleAnswers(q, random);
+
+    const int total = int(test.questions.size());
+    const int askCount = ask.value_or(test.askCount.value_or(std::max(1, total / 2)));
+    Losses written;
+    QByteArray bytes;
+    bool saved = false;
+    switch (*to) {
+    case Format::Tst: {
+        if (total < 2 || total > 300 || askCount < 1 || askCount > 150 || total < 2 * askCount)
+            return say(
+                QStringLiteral("%1: a test of %2 questions that asks %3 is not one the kit runs: it needs 2 to 300 "
+                               "questions, 1 to 150 asked, and at least twice as many questions as asked; "
+                               "set --ask")
+                    .arg(output)
+                    .arg(total)
+                    .arg(askCount),
+                Refused);
+        const QuestionTable rows = tstRecords(test, askCount, written);
+        for (const TQuestion& row : rows)
+            bytes.append(reinterpret_cast<const char*>(&row), sizeof row);
+        break;
+    }
+    case Format::Gift:
+        bytes = writeGift(test, written).toUtf8();
+        break;
+    case Format::Xml:
+        bytes = writeMoodleXml(test, written).toUtf8();
+        break;
+    case Format::Csv:
+        bytes = writeCsv(test).toUtf8();
+        break;
+    case Format::List:
+        bytes = writeList(test, askCount, written).toUtf8();
+        break;
+    case Format::Pdf:
+        bytes = writePdf(
+            test,
+            {parser.isSet(QStringLiteral("title")) ? parser.value(QStringLiteral("title")) : info.completeBaseName(),
+             variants.value_or(1), ask.value_or(0), parser.isSet(QStringLiteral("shuffle-answers"))},
+            random);
+        break;
+    }
+    for (const QString& message : written.messages())
+        say(QStringLiteral("%1: %2").arg(output, message), Refused);
+    const bool lost = losses.any() || written.any();
+    if (lost && !lossy)
+        return say(
+            QStringLiteral("%1: not written; fix the questions above, or give --lossy to write what can be written")
+                .arg(output),
+            Refused);
+    saved = saveWholeFile(output, bytes);
+    if (!saved)
+        return say(QStringLiteral("%1: cannot be written (a folder, device or read-only file, or no space); "
+                                  "nothing was changed")
+                       .arg(output),
+                   Refused);
+    return lost ? Refused : 0;
+}
