@@ -375,7 +375,8 @@ def scenario_runner_refuses(d, folder):
         os.mkdir(case)
         if data is not None:
             write(os.path.join(case, "test.tst"), data)
-        runner = d.start("test", case)
+        # It ends at once; stacks unwound in full let the leak check tell Qt's leaks from the kit's.
+        runner = d.start("test", case, env={"ASAN_OPTIONS": "fast_unwind_on_malloc=0"})
         check(ended(runner) != 0, f"{name}: the runner ended with status 0")
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Test$"], env=d.env,
                                capture_output=True, text=True).stdout.split()
