@@ -45,3 +45,26 @@ QString plainFromHtml(const QString& html) {
     out += text.mid(at);
     return unifyLineBreaks(out).trimmed();
 }
+
+std::optional<ExchangeQuestion> singleAnswerQuestion(const QString& text, const std::vector<MarkedAnswer>& answers,
+                                                     int number, qint64 line, Losses& losses) {
+    if (answers.size() != 4) {
+        losses.add(number,
+                   QStringLiteral("(line %1) has %2 answers; a test question has four").arg(line).arg(answers.size()));
+        return std::nullopt;
+    }
+    const auto rights = std::count_if(answers.begin(), answers.end(), [](const MarkedAnswer& a) { return a.first; });
+    if (rights != 1) {
+        losses.add(number,
+                   QStringLiteral("(line %1) has %2 right answers; a test question has one").arg(line).arg(rights));
+        return std::nullopt;
+    }
+    ExchangeQuestion q;
+    q.text = text;
+    for (int n = 0; n < 4; ++n) {
+        q.answers[std::size_t(n)] = answers[std::size_t(n)].second;
+        if (answers[std::size_t(n)].first)
+            q.right = n + 1;
+    }
+    return q;
+}

@@ -40,6 +40,14 @@ struct ReadResult {
     QString error;
 };
 
+// An answer as a format gives it: whether it is marked right, and its text.
+using MarkedAnswer = std::pair<bool, QString>;
+// The question the kit can hold: four answers, one of them right. Anything else is a loss, named by
+// the question's number and its line in the input, and gives nothing.
+[[nodiscard]] std::optional<ExchangeQuestion> singleAnswerQuestion(const QString& text,
+                                                                   const std::vector<MarkedAnswer>& answers, int number,
+                                                                   qint64 line, Losses& losses);
+
 // Text files of the exchange formats are UTF-8; anything else is refused, never guessed.
 [[nodiscard]] std::optional<QString> decodeUtf8(const QByteArray& bytes);
 // Line breaks of any kind become '\n'.

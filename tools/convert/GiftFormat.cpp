@@ -132,7 +132,7 @@ ReadResult readGift(const QString& text, Losses& losses) {
 
         // The answers: each starts at an unescaped = (right) or ~ (wrong, unless weighted 100 %).
         const QString inside = body.mid(open + 1, close - open - 1);
-        std::vector<std::pair<bool, QString>> answers;
+        std::vector<MarkedAnswer> answers;
         for (qsizetype i = 0; i < inside.size(); ++i) {
             if (inside[i] == QLatin1Char('\\')) {
                 if (!answers.empty())
@@ -144,42 +144,22 @@ ReadResult readGift(const QString& text, Losses& losses) {
                 answers.back().second += inside[i];
             }
         }
-        int rights = 0;
-        for (std::size_t a = 0; a < answers.size(); ++a) {
-            QString raw = answers[a].second;
+        for (auto& [right, raw] : answers) {
             const qsizetype feedback = findUnescaped(raw, QLatin1Char('#'));
             if (feedback >= 0)
                 raw = raw.left(feedback);
             raw = raw.trimmed();
-            if (raw.startsWith(QLatin1Char('%'))) {
+            if (raw.startsWith(QLatin1Char('%'))) { // a weight: only 100 % is the right answer
                 const qsizetype end = raw.indexOf(QLatin1Char('%'), 1);
                 if (end > 0) {
-                    answers[a].first = answers[a].first || raw.mid(1, end - 1).toDouble() == 100.0;
+                    right = right || raw.mid(1, end - 1).toDouble() == 100.0;
                     raw = raw.mid(end + 1);
                 }
             }
-            answers[a].second = textOf(raw, html);
-            if (answers[a].first)
-                ++rights;
+            raw = textOf(raw, html);
         }
-        if (answers.size() != 4) {
-            losses.add(number, QStringLiteral("(line %1) has %2 answers; a test question has four")
-                                   .arg(block.line)
-                                   .arg(answers.size()));
-            continue;
-        }
-        if (rights != 1) {
-            losses.add(
-                number,
-                QStringLiteral("(line %1) has %2 right answers; a test question has one").arg(block.line).arg(rights));
-            continue;
-        }
-        for (int n = 0; n < 4; ++n) {
-            q.answers[std::size_t(n)] = answers[std::size_t(n)].second;
-            if (answers[std::size_t(n)].first)
-                q.right = n + 1;
-        }
-        result.test.questions.push_back(q);
+        if (const auto question = singleAnswerQuestion(q.text, answers, number, block.line, losses))
+            result.test.questions.push_back(*question);
     }
     return result;
 }

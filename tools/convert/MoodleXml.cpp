@@ -40,7 +40,7 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
         const auto line = xml.lineNumber();
         ExchangeQuestion q;
         bool single = false;
-        std::vector<std::pair<bool, QString>> answers;
+        std::vector<MarkedAnswer> answers;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("questiontext")) {
                 q.text = readText(xml);
@@ -60,25 +60,14 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
                        QStringLiteral("(line %1) is a %2 question, not a multiple-choice one").arg(line).arg(type));
             continue;
         }
-        const auto rights = std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.first; });
-        if (!single || rights != 1) {
-            losses.add(number, QStringLiteral("(line %1) has %2 right answers; a test question has one")
-                                   .arg(line)
-                                   .arg(single ? rights : 2));
+        if (!single) {
+            losses.add(number, QStringLiteral("(line %1) allows more than one answer; a test question has one right "
+                                              "answer")
+                                   .arg(line));
             continue;
         }
-        if (answers.size() != 4) {
-            losses.add(
-                number,
-                QStringLiteral("(line %1) has %2 answers; a test question has four").arg(line).arg(answers.size()));
-            continue;
-        }
-        for (int n = 0; n < 4; ++n) {
-            q.answers[std::size_t(n)] = answers[std::size_t(n)].second;
-            if (answers[std::size_t(n)].first)
-                q.right = n + 1;
-        }
-        result.test.questions.push_back(q);
+        if (const auto question = singleAnswerQuestion(q.text, answers, number, line, losses))
+            result.test.questions.push_back(*question);
     }
     if (xml.hasError())
         result.error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
