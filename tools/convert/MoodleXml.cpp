@@ -75,7 +75,7 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
 }
 
 QString writeMoodleXml(const ExchangeTest& test, Losses& losses) {
-    QString out;
+    QByteArray out; // written as bytes, so the declaration names UTF-8, as Moodle expects
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -114,5 +114,5 @@ QString writeMoodleXml(const ExchangeTest& test, Losses& losses) {
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    return out;
+    return QString::fromUtf8(out);
 }
