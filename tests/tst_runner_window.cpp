@@ -91,6 +91,7 @@ private Q_SLOTS:
         k = questionOnScreen(form);
         QCOMPARE(form.Lab4->text(), QStringLiteral("Ответ %1.4").arg(k));
         QCOMPARE(form.Lab4->width(), form.Lab4->sizeHint().width()); // sized to its text
+        QCOMPARE(form.Lab4->font().pixelSize(), 24);                 // at the answers' own size
 
         click(answerLabel(form, rightAnswerOf(k)));
         QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:3"));
@@ -211,23 +212,22 @@ private Q_SLOTS:
     }
 
     // An answer too wide for the window is drawn smaller, in one line or then in two, but always
-    // whole inside the window, at its place and height; a short one keeps the answers' size.
+    // whole inside the window, at its place and height: the longest the file holds, in each place.
     void longAnswersFitTheWindow() {
+        const std::array<QByteArray, 4> longest{QByteArray(128, '\xC6'), QByteArray(128, 'W'),
+                                                QByteArray("word ").repeated(26).left(128),
+                                                fixture::cp1251(QString(128, QChar(u'ш')))};
         QByteArray file;
         for (int k = 1; k <= 2; ++k)
-            file += fixture::recordBytes(
-                fixture::Record{2,
-                                1,
-                                "q",
-                                {QByteArray(128, '\xC6'), fixture::cp1251(QString(40, QChar(u'ш'))),
-                                 QByteArray("word ").repeated(25).left(128), "short"},
-                                1});
+            file +=
+                fixture::recordBytes(fixture::Record{2, 1, "q", {longest[0], longest[1], longest[2], longest[3]}, 1});
         QVERIFY(fixture::writeFile("test.tst", file));
         TForm1 form(seeded());
         showAndActivate(form);
         click(form.Button1);
         for (int n = 1; n <= 4; ++n) {
             AnswerLabel* lab = answerLabel(form, n);
+            QCOMPARE(lab->text().size(), 128);
             QCOMPARE(lab->height(), 29);
             QCOMPARE(lab->x(), 32);
             QVERIFY2(lab->geometry().right() < form.width() - 32 + 1, qPrintable(QString::number(n)));
@@ -251,10 +251,7 @@ private Q_SLOTS:
             }
             QVERIFY(!lab->geometry().intersects(form.Button2->geometry()));
         }
-        QCOMPARE(form.Lab4->font().pixelSize(), 24);
-        QCOMPARE(form.Lab4->width(), form.Lab4->sizeHint().width());
-        QVERIFY(form.Lab1->font().pixelSize() < 11 && form.Lab1->twoLines());
-        QVERIFY(form.Lab2->font().pixelSize() < 24 && !form.Lab2->twoLines());
+        QVERIFY(form.Lab1->font().pixelSize() < 11 && form.Lab1->twoLines()); // 128 wide letters
     }
 
     void closesInAnyState_data() {
