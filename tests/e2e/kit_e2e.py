@@ -217,6 +217,32 @@ class Desktop:
         box = self.Atspi.Component.get_extents(node, self.Atspi.CoordType.SCREEN)
         return box.x + box.width // 2, box.y + box.height // 2
 
+    def listen(self, *event_types):
+        """A list that fills with (event type, source name, detail1) as the accessibility bus sends
+        those events; they arrive while pump() runs."""
+        from gi.repository import GLib
+        self.GLib = GLib
+        events = []
+
+        def on_event(event):
+            try:
+                events.append((event.type, event.source.get_name(), event.detail1))
+            except Exception:
+                events.append((event.type, None, event.detail1))
+        listener = self.Atspi.EventListener.new(on_event)
+        for event_type in event_types:
+            listener.register(event_type)
+        self._listeners = getattr(self, "_listeners", []) + [listener]  # kept alive while listening
+        return events
+
+    def pump(self, until, what, timeout=TIMEOUT):
+        """Delivers accessibility events until until() holds."""
+        def probe():
+            while self.GLib.MainContext.default().iteration(False):
+                pass
+            return until()
+        return wait_for(what, probe, timeout=timeout, interval=0.01)
+
     def press(self, node):
         Atspi = self.Atspi
         names = [Atspi.Action.get_action_name(node, i) for i in range(Atspi.Action.get_n_actions(node))]
@@ -474,6 +500,26 @@ def scenario_screen_reader_only(d, folder):
     d.find(app, "label", "Не правильно!")
     d.press(d.find(app, "push button", "Закрыть"))
     check(ended(runner) == 0, "the runner did not close through its press action")
+
+
+def scenario_answer_fields_focus(d, folder):
+    """Each answer field, on its first Tab, gets the focus without a caret move before it: a screen
+    reader that sees the caret move first stays silent on the field."""
+    events = d.listen("object:text-caret-moved", "object:state-changed:focused")
+    editor = d.start("Korvane", folder)
+    app = d.application("Korvane")
+    d.focus(d.window("Korvane"))
+    d.click(d.find(app, "text", "вопрос"))
+    d.pump(lambda: ("object:state-changed:focused", "вопрос", 1) in events, "the memo's focus")
+    for n in range(1, 5):
+        field = f"ответ {n}"
+        d.key("Tab")
+        focused = ("object:state-changed:focused", field, 1)
+        d.pump(lambda: focused in events, f"the focus on {field}")
+        early = [e for e in events[:events.index(focused)] if e[0] == "object:text-caret-moved" and e[1] == field]
+        check(not early, f"{field}: a caret move came before its focus: {events!r}")
+    d.key("Escape")
+    check(ended(editor) == 0, "the editor did not end on Esc")
 
 
 def scenario_take_installed(d, folder):
