@@ -113,8 +113,10 @@ private:
         const off_t newSize = content.size();
         if (newSize > oldSize && ::posix_fallocate(inPlace, 0, newSize) != 0) {
             // A reservation that failed part-way may have grown the file: give it its old size back.
-            if (::fstat(inPlace, &st) == 0 && st.st_size != oldSize && ::ftruncate(inPlace, oldSize) != 0)
-                return false;
+            // The save has failed either way.
+            if (::fstat(inPlace, &st) == 0 && st.st_size != oldSize) {
+                [[maybe_unused]] const int restored = ::ftruncate(inPlace, oldSize);
+            }
             return false;
         }
         for (off_t done = 0; done < newSize;) {

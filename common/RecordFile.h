@@ -46,11 +46,12 @@ public:
 
     [[nodiscard]] FileError takeError();
 
+private:
+    friend bool saveWholeFile(const QString& fileName, const QByteArray& bytes);
     struct Replacement;
     // What create() prepares; nullptr, with the error, when the target cannot be replaced.
     static std::unique_ptr<Replacement> replace(const QString& fileName, FileError& error);
 
-private:
     void fail(FileError error) { pending_ = error; }
     // Closes whatever is open, committing a created file; false when that fails.
     bool release();

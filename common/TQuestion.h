@@ -56,6 +56,14 @@ static_assert(offsetof(TQuestion, Answer4) == 651);
 static_assert(offsetof(TQuestion, CorrectAnswer) == 780);
 static_assert(offsetof(TQuestion, Fill) == 781);
 
+// The counts a test may have: what the editor writes, the runner runs and korvane-convert writes.
+inline constexpr std::int32_t MaxTotal = 300;
+inline constexpr std::int32_t MaxAskCount = 150;
+// 1..150 asked of at most 300 questions, and at least twice as many questions as asked.
+[[nodiscard]] constexpr bool countsFit(std::int64_t total, std::int64_t askCount) {
+    return askCount >= 1 && askCount <= MaxAskCount && total <= MaxTotal && 2 * askCount <= total;
+}
+
 // The question table: Total + 1 rows, row 0 never read from or written to a file. A resize keeps the
 // rows that survive it and adds all-zero rows (vector value-initialises them).
 using QuestionTable = std::vector<TQuestion>;

@@ -15,9 +15,9 @@ enum class Spin { SpinEdit1, SpinEdit2, SpinEdit3 };
 enum class EditorLabel { Label1, Label2 };
 
 // The start ranges of the three fields: question number, total, ask count.
-inline constexpr SpinRange SpinEdit1Range{1, 300};
-inline constexpr SpinRange SpinEdit2Range{2, 300};
-inline constexpr SpinRange SpinEdit3Range{1, 150};
+inline constexpr SpinRange SpinEdit1Range{1, MaxTotal};
+inline constexpr SpinRange SpinEdit2Range{2, MaxTotal};
+inline constexpr SpinRange SpinEdit3Range{1, MaxAskCount};
 
 inline const QString ErrorText = QStringLiteral("ERROR!");
 

@@ -31,12 +31,6 @@ struct SplitMix64 {
     }
 };
 
-[[nodiscard]] bool runnable(const TQuestion& header) {
-    const std::int64_t total = header.Total;
-    const std::int64_t askCount = header.AskCount;
-    return askCount >= 1 && askCount <= MaxAskCount && total <= MaxTotal && 2 * askCount <= total;
-}
-
 } // namespace
 
 int grade(std::int32_t rightCount, std::int32_t askCount) {
@@ -77,7 +71,8 @@ bool TestRun::load() {
     TQuestion header{};
     file.seek(1);
     file.read(header);
-    if (file.takeError() != FileError::None || !runnable(header)) {
+    // Counts the editor could not have written are refused, as are those a run cannot use.
+    if (file.takeError() != FileError::None || !countsFit(header.Total, header.AskCount)) {
         file.close();
         return false;
     }
@@ -121,13 +116,11 @@ bool TestRun::wop(std::uint8_t answer) {
         return right;
     const std::int32_t r = draw(seed);
     Asked[static_cast<std::size_t>(Shown)] = r;
-    show(r);
+    show(Questions[static_cast<std::size_t>(r)]);
     return right;
 }
 
-void TestRun::show(std::int32_t row) {
-    OnScreen = row;
-    const TQuestion& question = Questions[static_cast<std::size_t>(row)];
+void TestRun::show(const TQuestion& question) {
     window_.setLabelText(RunnerLabel::Label1, QStringLiteral("Кол-во вопросов: ") + number(question.AskCount) +
                                                   QLatin1Char('/') + number(question.Total));
     window_.setMemoText(displayText(question.QuestionText.bytes()));
@@ -141,9 +134,11 @@ QString TestRun::rightLine() const {
 }
 
 QString TestRun::questionAnnouncement() const {
-    if (OnScreen == 0)
+    if (Shown == 0)
         return {};
-    const TQuestion& question = Questions[static_cast<std::size_t>(OnScreen)];
+    // The question drawn last; once none is left to draw, the screen keeps the last one.
+    const TQuestion& question =
+        Questions[static_cast<std::size_t>(Asked[static_cast<std::size_t>(std::min(Shown, Total))])];
     // Spoken as one sentence: the lines of the question run on, and a question that ends in its own
     // mark gets no full stop after it.
     QString text = displayText(question.QuestionText.bytes()).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();

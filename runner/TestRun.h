@@ -26,10 +26,6 @@ public:
     virtual void announce(const QString& text) = 0;
 };
 
-// The largest counts the editor writes; a file asking for more is refused.
-inline constexpr std::int32_t MaxTotal = 300;
-inline constexpr std::int32_t MaxAskCount = 150;
-
 // Grade from 0 to 5: right / asked × 5, halfway cases to the even grade, in exact integers.
 [[nodiscard]] int grade(std::int32_t rightCount, std::int32_t askCount);
 
@@ -61,7 +57,7 @@ public:
 
 private:
     [[nodiscard]] std::int32_t draw(std::uint32_t seed) const;
-    void show(std::int32_t row);
+    void show(const TQuestion& question);
     [[nodiscard]] QString rightLine() const;
     // "Вопрос 2 из 5: <question>. 1: <answer>, 2: …" for the question on screen.
     [[nodiscard]] QString questionAnnouncement() const;
@@ -76,5 +72,4 @@ private:
     std::vector<std::int32_t> Asked;
     QuestionTable Questions;
     std::uint8_t CurrentCorrect = 0;
-    std::int32_t OnScreen = 0; // the question shown, 0 before the first draw
 };

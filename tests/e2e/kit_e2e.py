@@ -327,7 +327,6 @@ def memo_text(d, app):
 
 
 def question_on_screen(d, app):
-    import re
     found = wait_for("a question in the memo", lambda: re.match(r"Вопрос (\d+)", memo_text(d, app)))
     return int(found.group(1))
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int MaxTotal = 300;
-
 // The bytes the field will hold, and whether they hold the text exactly.
 template <std::size_t Capacity>
 void store(ShortString<Capacity>& field, const QString& text, const QByteArray& bytes, int number, const QString& what,
@@ -35,7 +33,9 @@ ReadResult readTst(const QString& path) {
         return result;
     }
     if (header.Total < 1 || header.Total > MaxTotal) {
-        result.error = QStringLiteral("its first record says %1 questions; a test holds 2 to 300").arg(header.Total);
+        result.error = QStringLiteral("its first record says %1 questions; a test file holds 1 to %2")
+                           .arg(header.Total)
+                           .arg(MaxTotal);
         return result;
     }
     file.seek(0);

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -25,19 +26,16 @@ namespace {
 enum class Format { Tst, Gift, Xml, Csv, List, Pdf };
 
 std::optional<Format> formatOf(const QString& path) {
+    static const std::array<std::pair<QLatin1String, Format>, 6> suffixes{{{QLatin1String("tst"), Format::Tst},
+                                                                           {QLatin1String("gift"), Format::Gift},
+                                                                           {QLatin1String("xml"), Format::Xml},
+                                                                           {QLatin1String("csv"), Format::Csv},
+                                                                           {QLatin1String("txt"), Format::List},
+                                                                           {QLatin1String("pdf"), Format::Pdf}}};
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("tst"))
-        return Format::Tst;
-    if (suffix == QLatin1String("gift"))
-        return Format::Gift;
-    if (suffix == QLatin1String("xml"))
-        return Format::Xml;
-    if (suffix == QLatin1String("csv"))
-        return Format::Csv;
-    if (suffix == QLatin1String("txt"))
-        return Format::List;
-    if (suffix == QLatin1String("pdf"))
-        return Format::Pdf;
+    for (const auto& [name, format] : suffixes)
+        if (suffix == name)
+            return format;
     return std::nullopt;
 }
 
@@ -187,10 +185,9 @@ int main(int argc, char** argv) {
     const int askCount = ask.value_or(test.askCount.value_or(std::max(1, total / 2)));
     Losses written;
     QByteArray bytes;
-    bool saved = false;
     switch (*to) {
     case Format::Tst: {
-        if (total < 2 || total > 300 || askCount < 1 || askCount > 150 || total < 2 * askCount)
+        if (!countsFit(total, askCount))
             return say(
                 QStringLiteral("%1: a test of %2 questions that asks %3 is not one the kit runs: it needs 2 to 300 "
                                "questions, 1 to 150 asked, and at least twice as many questions as asked; "
@@ -232,8 +229,7 @@ int main(int argc, char** argv) {
             QStringLiteral("%1: not written; fix the questions above, or give --lossy to write what can be written")
                 .arg(output),
             Refused);
-    saved = saveWholeFile(output, bytes);
-    if (!saved)
+    if (!saveWholeFile(output, bytes))
         return say(QStringLiteral("%1: cannot be written (a folder, device or read-only file, or no space); "
                                   "nothing was changed")
                        .arg(output),
