@@ -394,12 +394,23 @@ def scenario_author_and_take(d, folder):
     check(ended(runner) == 0, "the runner did not end cleanly on Закрыть")
 
 
+def needed_libraries(binary):
+    dynamic = subprocess.run(["readelf", "--dynamic", binary], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", dynamic)
+
+
 def scenario_runner_refuses(d, folder):
-    for name, data in (("refused", numbered_test(4, 3)), ("missing", None)):
+    # The last case also has a library under each name the runner needs beside its test: the runner
+    # must load none of them.
+    for name, data in (("refused", numbered_test(4, 3)), ("missing", None), ("planted", numbered_test(4, 3))):
         case = os.path.join(folder, name)
         os.mkdir(case)
         if data is not None:
             write(os.path.join(case, "test.tst"), data)
+        if name == "planted":
+            check(PLANTED_LIBRARY, "no --planted-library given")
+            for library in needed_libraries(os.path.join(d.bin_dir, "test")):
+                shutil.copy(PLANTED_LIBRARY, os.path.join(case, library))
         # It ends at once; stacks unwound in full let the leak check tell Qt's leaks from the kit's.
         runner = d.start("test", case, env={"ASAN_OPTIONS": "fast_unwind_on_malloc=0"})
         check(ended(runner) != 0, f"{name}: the runner ended with status 0")
@@ -413,6 +424,8 @@ def scenario_runner_refuses(d, folder):
         check(out == b"" and not own, f"{name}: the runner printed {out!r} on stdout and {err!r} on stderr")
         check(os.path.exists(os.path.join(case, "test.tst")), f"{name}: no test.tst afterwards")
         check(read(os.path.join(case, "test.tst")) == (data or b""), f"{name}: test.tst was changed")
+        check(not os.path.exists(os.path.join(case, "planted-library-was-loaded")),
+              f"{name}: the runner loaded a library from its working folder")
 
 
 def scenario_open_missing(d, folder):
@@ -660,6 +673,8 @@ def scenario_orca_takes_a_test(d, folder):
         orca.stop()
 
 
+PLANTED_LIBRARY = None  # set from the command line
+
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
 
@@ -674,8 +689,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--planted-library", help="a library that marks its working folder when loaded")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
+    global PLANTED_LIBRARY
+    PLANTED_LIBRARY = args.planted_library
     os.makedirs(args.output, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="kit-e2e-")
     folder = os.path.join(scratch, "work")

@@ -4,7 +4,8 @@
   check_package.py metadata SOURCE_DIR      the desktop entries, the AppStream metainfo and the MIME
                                             type, with the validators Debian uses
   check_package.py install BUILD_DIR TREE   installs the build into TREE (as DESTDIR, prefix /usr),
-                                            checks what lands where, and that the shared MIME database
+                                            checks what lands where, that the programs carry no library
+                                            search path, and that the shared MIME database
                                             built from it names a test file's type as the kit's
 """
 
@@ -45,6 +46,11 @@ def install(build, tree):
     expected_prefixes = ("bin/", "libexec/korvane/test", "share/applications/", "share/metainfo/",
                          "share/mime/packages/", "share/icons/hicolor/", "share/man/man1/", "share/doc/korvane/")
     problems += [f"unexpected file {f}" for f in files if not f.startswith(expected_prefixes)]
+    # The programs find their libraries where the system keeps them, never through a path of their own.
+    for program in ("bin/Korvane", "bin/korvane-convert", "libexec/korvane/test"):
+        dynamic = subprocess.run(["readelf", "--dynamic", os.path.join(usr, program)], capture_output=True,
+                                 text=True, check=True).stdout
+        problems += [f"{program} has a {kind}" for kind in ("RPATH", "RUNPATH") if f"({kind})" in dynamic]
 
     mime = os.path.join(usr, "share", "mime")
     run("update-mime-database", mime)
