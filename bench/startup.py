@@ -6,8 +6,10 @@ same run on the offscreen platform and on an X server (Xvfb, the xcb platform).
 Usage: bench/startup.py [BUILD_DIR] [ROUNDS]   (default build/release, 30 rounds)
 Each round starts the baseline and both programs once, in turn; a ratio is a program's figure over
 the baseline's of the same round. Printed: min / median / max of the ratios, and the medians in ms
-and MiB. The first paint is Qt's own "Flushing top level" line of the qt.widgets.painting log; the
-peak memory is the process's VmHWM at that moment.
+and MiB. The first paint is the moment the first frame has been flushed to the platform, told by
+bench_first_paint_probe, preloaded into each program alike (Qt's painting log would cost a line per
+painted widget, and so charge a window for each control it has); the peak memory is the process's
+VmHWM at that moment.
 """
 
 import os
@@ -22,14 +24,13 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def first_paint(argv, folder, env):
-    env = dict(env, QT_LOGGING_RULES="qt.widgets.painting=true", QT_MESSAGE_PATTERN="%{category} %{message}",
-               XDG_RUNTIME_DIR=folder)
+    env = dict(env, XDG_RUNTIME_DIR=folder)
     begin = time.perf_counter()
     process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
         for line in process.stderr:
-            if "Flushing top level" in line:
+            if line == "first frame flushed\n":
                 elapsed = time.perf_counter() - begin
                 with open(f"/proc/{process.pid}/status") as status:
                     peak_kib = next(int(l.split()[1]) for l in status if l.startswith("VmHWM:"))
@@ -91,6 +92,7 @@ def main():
     os.chmod(folder, 0o700)
     shutil.copy(os.path.join(REPO, "examples", "sample.tst"), os.path.join(folder, "test.tst"))
     base_env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    base_env["LD_PRELOAD"] = os.path.join(build, "bench", "libbench_first_paint_probe.so")
     server = None
     try:
         report("offscreen", measure(programs, folder, dict(base_env, QT_QPA_PLATFORM="offscreen"), rounds), rounds)
