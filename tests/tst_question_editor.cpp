@@ -139,8 +139,7 @@ private Q_SLOTS:
         QCOMPARE(e.core.current(), 10);
         e.window.memo = QStringLiteral("последний");
         e.core.Button2Click();
-        e.window.saveChoices.push_back(path("last.tst"));
-        e.core.Save1Click();
+        e.saveAs(path("last.tst"));
         Editor check;
         check.open(path("last.tst"));
         QCOMPARE(check.question(10), QStringLiteral("последний"));
@@ -236,8 +235,7 @@ private Q_SLOTS:
         // into any question that is left, nor into the file.
         e.window.memo = QStringLiteral("правка 15");
         e.core.Button2Click();
-        e.window.saveChoices.push_back(path("shrunk.tst"));
-        e.core.Save1Click();
+        e.saveAs(path("shrunk.tst"));
         Editor check;
         check.open(path("shrunk.tst"));
         QCOMPARE(int(check.core.total()), 10);
@@ -250,8 +248,7 @@ private Q_SLOTS:
         e.apply(4, 2);
         e.author(1, QStringLiteral("Первый\nвопрос"), 2);
         e.author(4, QStringLiteral("Последний"), 4);
-        e.window.saveChoices.push_back(path("round.tst"));
-        e.core.Save1Click();
+        e.saveAs(path("round.tst"));
         QCOMPARE(e.window.saveDialogs, 1);
         QCOMPARE(e.window.status, QString());
 
@@ -295,8 +292,7 @@ private Q_SLOTS:
 
         Editor s;
         s.apply(2, 1);
-        s.window.saveChoices.push_back(path("chosen.tst"));
-        s.core.Save1Click();
+        s.saveAs(path("chosen.tst"));
         s.core.Save1Click(); // the same name, no dialog
         QCOMPARE(s.window.saveDialogs, 1);
         const QByteArray chosen = fixture::readFile(path("chosen.tst"));
@@ -328,8 +324,7 @@ private Q_SLOTS:
     void saveBeforeAnyCountsWritesAnEmptyFile() {
         QVERIFY(fixture::writeFile(path("emptied.tst"), fixture::numberedTest(2, 1)));
         Editor e;
-        e.window.saveChoices.push_back(path("emptied.tst"));
-        e.core.Save1Click();
+        e.saveAs(path("emptied.tst"));
         QCOMPARE(QFileInfo(path("emptied.tst")).size(), 0);
         QCOMPARE(e.window.status, QString());
     }
@@ -470,8 +465,7 @@ private Q_SLOTS:
         QVERIFY(fixture::asOrdinaryUser([&] {
             Editor e;
             e.apply(6, 3);
-            e.window.saveChoices.push_back(target);
-            e.core.Save1Click();
+            e.saveAs(target);
             return e.window.status == ErrorText;
         }));
         if (kind == "readonly") {
@@ -573,8 +567,7 @@ private Q_SLOTS:
             const bool openRefused = e.window.status == ErrorText && e.core.total() == 6;
             Editor s;
             s.apply(4, 2);
-            s.window.saveChoices.push_back(name);
-            s.core.Save1Click();
+            s.saveAs(name);
             return openRefused && (s.window.status == ErrorText) == saveRefused;
         }));
         if (saveRefused)
@@ -606,8 +599,7 @@ private Q_SLOTS:
         e.apply(4, 2);
         for (int k = 1; k <= 4; ++k)
             e.author(k, QStringLiteral("Вопрос %1\nвторая строка").arg(k), (k % 4) + 1);
-        e.window.saveChoices.push_back(path("test.tst"));
-        e.core.Save1Click();
+        e.saveAs(path("test.tst"));
 
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());

@@ -107,5 +107,10 @@ struct EditorUnderTest {
         window.openChoices.push_back(name);
         core.Open1Click();
     }
+    // Save, answering the save dialog with name if it is shown.
+    void saveAs(const QString& name) {
+        window.saveChoices.push_back(name);
+        core.Save1Click();
+    }
     QString question(int row) const { return displayText(core.questions()[size_t(row)].QuestionText.bytes()); }
 };
