@@ -21,16 +21,45 @@ FileError openError(const QString& fileName) {
     return info.exists() ? FileError::AccessDenied : FileError::NotFound;
 }
 
+FileCause causeOf(int error) {
+    switch (error) {
+    case 0:
+        return FileCause::Other;
+    case ENOENT:
+    case ENOTDIR:
+        return FileCause::NotFound;
+    case EACCES:
+    case EPERM:
+        return FileCause::NoPermission;
+    case ENOSPC:
+    case EDQUOT:
+        return FileCause::NoSpace;
+    case EFBIG:
+        return FileCause::TooLarge;
+    case EISDIR:
+    case ENXIO:
+        return FileCause::NotRegularFile;
+    case EROFS:
+        return FileCause::ReadOnlyFileSystem;
+    case EIO:
+        return FileCause::InputOutput;
+    default:
+        return FileCause::Other;
+    }
+}
+
 // Opens without blocking (a FIFO would wait for a writer, a device might never answer) and checks
 // the open descriptor itself, so that nothing can be swapped in between. -1 when refused.
-int openRegular(const QByteArray& path, int access, FileError& error) {
+int openRegular(const QByteArray& path, int access, FileError& error, FileCause& cause) {
     const int fd = ::open(path.constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = errno == ENOENT ? FileError::NotFound : FileError::AccessDenied;
+        cause = causeOf(errno);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        cause = S_ISREG(st.st_mode) ? causeOf(errno) : FileCause::NotRegularFile;
         ::close(fd);
         error = FileError::AccessDenied;
         return -1;
@@ -61,6 +90,7 @@ struct RecordFile::Replacement {
     std::optional<struct stat> old;
     QByteArray content;
     qint64 position = 0;
+    FileCause cause = FileCause::None; // why put() or commit() failed
 
     Replacement() = default;
     Replacement(const Replacement&) = delete;
@@ -73,7 +103,7 @@ struct RecordFile::Replacement {
 
     bool put(const char* data, qint64 size) {
         if (position > MaxCreatedBytes - size)
-            return false;
+            return failed(FileCause::TooLarge);
         if (content.size() < position + size)
             content.append(QByteArray(position + size - content.size(), '\0'));
         std::memcpy(content.data() + position, data, static_cast<std::size_t>(size));
@@ -86,10 +116,17 @@ struct RecordFile::Replacement {
             return commitTemporary();
         const bool written = commitInPlace();
         const bool closed = ::close(std::exchange(inPlace, -1)) == 0;
+        if (written && !closed)
+            failed(causeOf(errno));
         return written && closed;
     }
 
 private:
+    bool failed(FileCause why) {
+        cause = why;
+        return false;
+    }
+
     bool commitTemporary() {
         QSaveFile& file = *temporary;
         // Qt 6.4's commit() does not check its final flush and would rename a cut-off file over the
@@ -98,9 +135,13 @@ private:
         if (ok && old)
             keepOwner(file.handle(), *old);
         ok = ok && ::fsync(file.handle()) == 0;
-        if (!ok)
+        if (!ok) {
+            failed(causeOf(errno));
             file.cancelWriting();
-        return file.commit() && ok;
+        }
+        if (!file.commit())
+            return ok ? failed(causeOf(errno)) : false;
+        return ok;
     }
 
     // Not atomic: the old content is gone once the overwrite starts. Reserving the new size first
@@ -108,16 +149,17 @@ private:
     bool commitInPlace() {
         struct stat st {};
         if (::fstat(inPlace, &st) != 0)
-            return false;
+            return failed(causeOf(errno));
         const off_t oldSize = st.st_size;
         const off_t newSize = content.size();
-        if (newSize > oldSize && ::posix_fallocate(inPlace, 0, newSize) != 0) {
+        const int reserved = newSize > oldSize ? ::posix_fallocate(inPlace, 0, newSize) : 0;
+        if (reserved != 0) {
             // A reservation that failed part-way may have grown the file: give it its old size back.
             // The save has failed either way.
             if (::fstat(inPlace, &st) == 0 && st.st_size != oldSize) {
                 [[maybe_unused]] const int restored = ::ftruncate(inPlace, oldSize);
             }
-            return false;
+            return failed(causeOf(reserved));
         }
         for (off_t done = 0; done < newSize;) {
             const ssize_t n =
@@ -125,12 +167,12 @@ private:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return false;
+                return failed(n < 0 ? causeOf(errno) : FileCause::Other);
             done += n;
         }
-        if (newSize < oldSize && ::ftruncate(inPlace, newSize) != 0)
-            return false;
-        return ::fsync(inPlace) == 0;
+        if ((newSize < oldSize && ::ftruncate(inPlace, newSize) != 0) || ::fsync(inPlace) != 0)
+            return failed(causeOf(errno));
+        return true;
     }
 };
 
@@ -142,15 +184,16 @@ RecordFile::~RecordFile() = default;
 void RecordFile::openExisting() {
     release();
     FileError error = FileError::None;
-    const int fd = openRegular(QFile::encodeName(fileName_), O_RDWR, error);
+    FileCause cause = FileCause::None;
+    const int fd = openRegular(QFile::encodeName(fileName_), O_RDWR, error, cause);
     if (fd < 0) {
-        fail(error);
+        fail(error, cause);
         return;
     }
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        fail(FileError::AccessDenied);
+        fail(FileError::AccessDenied, FileCause::Other);
         return;
     }
     file_ = std::move(file);
@@ -158,7 +201,8 @@ void RecordFile::openExisting() {
 
 // Where a created file's content will go: a temporary file beside the target, or the target itself
 // where the folder allows no new file. Nothing of the target is touched yet.
-std::unique_ptr<RecordFile::Replacement> RecordFile::replace(const QString& fileName, FileError& error) {
+std::unique_ptr<RecordFile::Replacement> RecordFile::replace(const QString& fileName, FileError& error,
+                                                             FileCause& cause) {
     const QByteArray path = QFile::encodeName(fileName);
     auto replacement = std::make_unique<Replacement>();
     struct stat st {};
@@ -166,11 +210,13 @@ std::unique_ptr<RecordFile::Replacement> RecordFile::replace(const QString& file
         // A rename over a FIFO, socket or device would destroy it; only a regular file is replaced.
         if (!S_ISREG(st.st_mode)) {
             error = FileError::AccessDenied;
+            cause = FileCause::NotRegularFile;
             return nullptr;
         }
         replacement->old = st;
     } else if (errno != ENOENT) {
         error = FileError::AccessDenied;
+        cause = causeOf(errno);
         return nullptr;
     }
 
@@ -179,11 +225,15 @@ std::unique_ptr<RecordFile::Replacement> RecordFile::replace(const QString& file
         replacement->temporary = std::move(temporary);
     } else if (replacement->old) {
         // The folder allows no temporary file: write over the old file in place, if we may.
-        replacement->inPlace = openRegular(path, O_WRONLY, error);
+        replacement->inPlace = openRegular(path, O_WRONLY, error, cause);
         if (replacement->inPlace < 0)
             return nullptr;
     } else {
         error = openError(fileName);
+        // Qt does not say why its temporary file could not be made; the folder does.
+        const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+        cause =
+            ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0 ? causeOf(errno) : FileCause::Other;
         return nullptr;
     }
     return replacement;
@@ -192,14 +242,16 @@ std::unique_ptr<RecordFile::Replacement> RecordFile::replace(const QString& file
 void RecordFile::create() {
     release();
     FileError error = FileError::None;
-    replacement_ = replace(fileName_, error);
+    FileCause cause = FileCause::None;
+    replacement_ = replace(fileName_, error, cause);
     if (!replacement_)
-        fail(error);
+        fail(error, cause);
 }
 
 bool saveWholeFile(const QString& fileName, const QByteArray& bytes) {
     FileError error = FileError::None;
-    const std::unique_ptr<RecordFile::Replacement> replacement = RecordFile::replace(fileName, error);
+    FileCause cause = FileCause::None;
+    const std::unique_ptr<RecordFile::Replacement> replacement = RecordFile::replace(fileName, error, cause);
     return replacement && replacement->put(bytes.constData(), bytes.size()) && replacement->commit();
 }
 
@@ -209,73 +261,78 @@ void RecordFile::seek(qint64 record) {
         if (inRange)
             replacement_->position = record * qint64{RecordSize};
         else
-            fail(FileError::WriteFailed);
+            fail(FileError::WriteFailed, FileCause::TooLarge);
         return;
     }
     if (!file_) {
-        fail(FileError::NotOpen);
+        fail(FileError::NotOpen, FileCause::Other);
         return;
     }
     positionLost_ = !inRange || !file_->seek(record * qint64{RecordSize});
     if (positionLost_)
-        fail(FileError::ReadFailed);
+        fail(FileError::ReadFailed, inRange ? causeOf(errno) : FileCause::TooLarge);
 }
 
 void RecordFile::read(TQuestion& record) {
     if (!file_ && !replacement_) {
-        fail(FileError::NotOpen);
+        fail(FileError::NotOpen, FileCause::Other);
         return;
     }
     // A created file holds nothing to read yet; after a failed seek the position is unknown.
     if (replacement_ || positionLost_) {
-        fail(FileError::ReadFailed);
+        fail(FileError::ReadFailed, FileCause::Other);
         return;
     }
     char buffer[RecordSize];
+    errno = 0;
     const qint64 got = file_->read(buffer, RecordSize);
     if (got > 0)
         std::memcpy(&record, buffer, static_cast<std::size_t>(got));
     if (got != static_cast<qint64>(RecordSize))
-        fail(FileError::ReadFailed);
+        fail(FileError::ReadFailed, got >= 0 ? FileCause::EndOfFile : causeOf(errno));
 }
 
 void RecordFile::write(const TQuestion& record) {
     const char* bytes = reinterpret_cast<const char*>(&record);
     if (replacement_) {
         if (!replacement_->put(bytes, RecordSize))
-            fail(FileError::WriteFailed);
+            fail(FileError::WriteFailed, replacement_->cause);
         return;
     }
     if (!file_) {
-        fail(FileError::NotOpen);
+        fail(FileError::NotOpen, FileCause::Other);
         return;
     }
+    errno = 0;
     if (positionLost_ || file_->write(bytes, RecordSize) != static_cast<qint64>(RecordSize))
-        fail(FileError::WriteFailed);
+        fail(FileError::WriteFailed, causeOf(errno));
 }
 
 void RecordFile::close() {
     if (!file_ && !replacement_) {
-        fail(FileError::NotOpen);
+        fail(FileError::NotOpen, FileCause::Other);
         return;
     }
-    if (!release())
-        fail(FileError::WriteFailed);
+    if (const FileCause cause = release(); cause != FileCause::None)
+        fail(FileError::WriteFailed, cause);
 }
 
-bool RecordFile::release() {
-    bool ok = true;
+FileCause RecordFile::release() {
+    FileCause cause = FileCause::None;
     if (file_) {
-        ok = file_->flush() && file_->error() == QFileDevice::NoError;
+        errno = 0;
+        if (!file_->flush() || file_->error() != QFileDevice::NoError)
+            cause = causeOf(errno);
         file_->close();
         file_.reset();
     }
     if (replacement_) {
-        ok = replacement_->commit();
+        if (!replacement_->commit())
+            cause = replacement_->cause == FileCause::None ? FileCause::Other : replacement_->cause;
         replacement_.reset();
     }
     positionLost_ = false;
-    return ok;
+    return cause;
 }
 
 FileError RecordFile::takeError() {

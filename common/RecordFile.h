@@ -22,6 +22,21 @@ enum class FileError : int {
     NotOpen = 103,
 };
 
+// Why the last operation failed, in terms a person can act on. Kept beside the pending error: it names
+// the most recent failure and is not cleared by takeError().
+enum class FileCause {
+    None,
+    NotFound,           // no such file, or no such folder on the way to it
+    NoPermission,       // the file or its folder may not be read or written by this user
+    NoSpace,            // the disk or the user's quota is full
+    TooLarge,           // over a size limit of the system or of the file layer
+    NotRegularFile,     // a folder, device, FIFO or socket stands under the name
+    ReadOnlyFileSystem, // the whole disk is mounted read-only
+    InputOutput,        // the device reported an error
+    EndOfFile,          // the file ends before the record that was read
+    Other,
+};
+
 class RecordFile {
 public:
     explicit RecordFile(QString fileName);
@@ -45,22 +60,29 @@ public:
     void close();
 
     [[nodiscard]] FileError takeError();
+    [[nodiscard]] FileCause lastCause() const { return cause_; }
 
 private:
     friend bool saveWholeFile(const QString& fileName, const QByteArray& bytes);
     struct Replacement;
     // What create() prepares; nullptr, with the error, when the target cannot be replaced.
-    static std::unique_ptr<Replacement> replace(const QString& fileName, FileError& error);
+    static std::unique_ptr<Replacement> replace(const QString& fileName, FileError& error, FileCause& cause);
 
-    void fail(FileError error) { pending_ = error; }
-    // Closes whatever is open, committing a created file; false when that fails.
-    bool release();
+    // An operation on a file that did not open fails for the reason the open failed.
+    void fail(FileError error, FileCause cause) {
+        pending_ = error;
+        if (error != FileError::NotOpen || cause_ == FileCause::None)
+            cause_ = cause;
+    }
+    // Closes whatever is open, committing a created file; why that failed, or None.
+    FileCause release();
 
     QString fileName_;
     std::unique_ptr<QFile> file_;              // opened existing
     std::unique_ptr<Replacement> replacement_; // created, held until close
     bool positionLost_ = false;
     FileError pending_ = FileError::None;
+    FileCause cause_ = FileCause::None;
 };
 
 // Replaces the file with these bytes, or leaves it exactly as it was and returns false: the same

@@ -1,12 +1,81 @@
 #include "QuestionEditor.h"
 
 #include "Codepage.h"
-#include "RecordFile.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
 QString number(std::int64_t n) {
     return QString::number(n);
+}
+
+// Two rows hold the same question when everything the file means by them is the same; the bytes
+// after a text's length mean nothing.
+bool sameQuestion(const TQuestion& a, const TQuestion& b) {
+    if (a.Total != b.Total || a.AskCount != b.AskCount || a.CorrectAnswer != b.CorrectAnswer ||
+        a.QuestionText.bytes() != b.QuestionText.bytes())
+        return false;
+    for (int n = 1; n <= 4; ++n)
+        if (answer(a, n).bytes() != answer(b, n).bytes())
+            return false;
+    return true;
+}
+
+QString questionsCount(std::size_t n) {
+    const std::size_t last = n % 10, lastTwo = n % 100;
+    const char* word = last == 1 && lastTwo != 11                                 ? "вопрос"
+                       : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? "вопроса"
+                                                                                  : "вопросов";
+    return number(std::int64_t(n)) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+// Row numbers, runs of three or more as a range: "4, 7, 9–12".
+QString rowList(const std::vector<std::size_t>& rows) {
+    QStringList parts;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        if (j - i >= 2) {
+            parts << number(std::int64_t(rows[i])) + QChar(u'–') + number(std::int64_t(rows[j]));
+        } else {
+            for (std::size_t k = i; k <= j; ++k)
+                parts << number(std::int64_t(rows[k]));
+        }
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString causeText(FileCause cause) {
+    switch (cause) {
+    case FileCause::NotFound:
+        return QStringLiteral("нет такого файла или папки");
+    case FileCause::NoPermission:
+        return QStringLiteral("нет прав на этот файл или его папку");
+    case FileCause::NoSpace:
+        return QStringLiteral("на диске нет места");
+    case FileCause::TooLarge:
+        return QStringLiteral("файл больше, чем разрешено");
+    case FileCause::NotRegularFile:
+        return QStringLiteral("под этим именем не файл, а папка или устройство");
+    case FileCause::ReadOnlyFileSystem:
+        return QStringLiteral("диск доступен только для чтения");
+    case FileCause::InputOutput:
+        return QStringLiteral("ошибка ввода-вывода на устройстве");
+    case FileCause::EndOfFile:
+        return QStringLiteral("файл короче, чем в нём указано вопросов");
+    case FileCause::None:
+    case FileCause::Other:
+        break;
+    }
+    return QStringLiteral("неизвестная ошибка");
+}
+
+QString quotedName(const QString& path) {
+    return QChar(u'«') + QFileInfo(path).fileName() + QChar(u'»');
 }
 
 } // namespace
@@ -35,69 +104,136 @@ void QuestionEditor::SpinEdit3Change() {
         window_.setSpinValue(Spin::SpinEdit2, minimum);
 }
 
-void QuestionEditor::resizeTable(int total) {
+bool QuestionEditor::resizeTable(int total) {
     Questions.resize(static_cast<std::size_t>(total) + 1);
     Total = static_cast<std::uint16_t>(total);
-    // Accept must never store into a row the table no longer has.
-    if (Current > Total)
-        Current = 0;
     window_.setSpinMaximum(Spin::SpinEdit1, Total);
+    // Current stays a row of the table, so that accept never stores into the scratch row or a row that
+    // is gone: the first row before any was shown, the last when the table shrank below it.
+    const std::uint16_t before = Current;
+    Current = Total == 0 ? 0 : static_cast<std::uint16_t>(std::clamp(int{Current}, 1, int{Total}));
+    return Current != 0 && Current == before;
+}
+
+// The lines always, and the fields when they are to show the row afresh.
+void QuestionEditor::showCurrent(bool withFields) {
+    const TQuestion& row = Questions[Current];
+    window_.setLabelText(EditorLabel::Label1, QStringLiteral("Текущий: ") + number(Current));
+    if (withFields) {
+        window_.setMemoText(displayText(row.QuestionText.bytes()));
+        for (int n = 1; n <= 4; ++n)
+            window_.setEditText(n, fromCp1251(answer(row, n).bytes()));
+        window_.checkRadio(row.CorrectAnswer >= 1 && row.CorrectAnswer <= 4 ? row.CorrectAnswer : 0);
+    }
+    window_.setLabelText(EditorLabel::Label2,
+                         QStringLiteral("Всего: ") + number(row.AskCount) + QLatin1Char('/') + number(row.Total));
 }
 
 void QuestionEditor::Button3Click() {
     window_.enableButtons();
     const int total = window_.spinValue(Spin::SpinEdit2);
     AskCount = static_cast<std::uint16_t>(window_.spinValue(Spin::SpinEdit3));
-    resizeTable(total);
+    // Fields that show a row the table keeps keep what the author typed into them.
+    const bool sameRow = resizeTable(total);
     for (std::size_t row = 1; row <= Total; ++row) {
         Questions[row].Total = Total;
         Questions[row].AskCount = AskCount;
     }
+    showCurrent(!sameRow);
 }
 
 void QuestionEditor::Button1Click() {
-    // The field may still show a number from before the table shrank; a table of no questions
-    // leaves only the scratch row.
-    Current =
-        static_cast<std::uint16_t>(Total == 0 ? 0 : std::clamp(window_.spinValue(Spin::SpinEdit1), 1, int{Total}));
-    const TQuestion& row = Questions[Current];
-    window_.setLabelText(EditorLabel::Label1, QStringLiteral("Текущий: ") + number(Current));
-    window_.setMemoText(displayText(row.QuestionText.bytes()));
-    for (int n = 1; n <= 4; ++n)
-        window_.setEditText(n, fromCp1251(answer(row, n).bytes()));
-    if (row.CorrectAnswer >= 1 && row.CorrectAnswer <= 4)
-        window_.checkRadio(row.CorrectAnswer);
-    window_.setLabelText(EditorLabel::Label2,
-                         QStringLiteral("Всего: ") + number(row.AskCount) + QLatin1Char('/') + number(row.Total));
+    // A table of no questions has no row to show. The field may still show a number from before the
+    // table shrank.
+    if (Total == 0)
+        return;
+    Current = static_cast<std::uint16_t>(std::clamp(window_.spinValue(Spin::SpinEdit1), 1, int{Total}));
+    showCurrent(true);
 }
 
-void QuestionEditor::Button2Click() {
-    TQuestion& row = Questions[Current];
+void QuestionEditor::storeFields(TQuestion& row) {
     row.QuestionText.assign(storedText(window_.memoText()).toStdString());
     for (int n = 1; n <= 4; ++n)
         answer(row, n).assign(toCp1251(window_.editText(n)).toStdString());
+    // Go to shows exactly the row's right answer, so none checked means none.
+    row.CorrectAnswer = 0;
     for (int n = 1; n <= 4; ++n)
         if (window_.radioChecked(n))
             row.CorrectAnswer = static_cast<std::uint8_t>(n);
 }
 
-void QuestionEditor::showError() {
-    window_.setStatusText(ErrorText);
+void QuestionEditor::Button2Click() {
+    if (Current != 0)
+        storeFields(Questions[Current]);
+}
+
+bool QuestionEditor::fieldsEdited() {
+    if (Current == 0)
+        return false;
+    TQuestion accepted = Questions[Current];
+    storeFields(accepted);
+    return !sameQuestion(accepted, Questions[Current]);
+}
+
+bool QuestionEditor::hasUnsavedWork() {
+    if (fieldsEdited() || AskCount != savedAskCount_ || Questions.size() != savedQuestions_.size())
+        return true;
+    for (std::size_t row = 1; row < Questions.size(); ++row)
+        if (!sameQuestion(Questions[row], savedQuestions_[row]))
+            return true;
+    return false;
+}
+
+void QuestionEditor::markSaved() {
+    savedQuestions_ = Questions;
+    savedAskCount_ = AskCount;
+}
+
+bool QuestionEditor::mayDropWork() {
+    if (!hasUnsavedWork())
+        return true;
+    const QString where =
+        Target.isEmpty() ? QStringLiteral("в новом тесте") : QStringLiteral("в ") + quotedName(Target);
+    switch (window_.askToSave(QStringLiteral("Сохранить изменения ") + where + QLatin1Char('?'))) {
+    case SaveChoice::Save:
+        if (fieldsEdited())
+            Button2Click();
+        return save();
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool QuestionEditor::FormCloseQuery() {
+    return mayDropWork();
+}
+
+void QuestionEditor::showError(const QString& doing, FileCause cause) {
+    window_.setStatusText(ErrorText,
+                          doing + QLatin1Char(' ') + quotedName(Target) + QStringLiteral(": ") + causeText(cause));
 }
 
 // The status speaks only of the last file command, so a success is never shown beside an old error.
 void QuestionEditor::clearStatus() {
-    window_.setStatusText(QString());
+    window_.setStatusText(QString(), QString());
 }
 
 void QuestionEditor::Open1Click() {
-    const std::optional<QString> chosen = window_.showOpenDialog(OpenName);
-    if (!chosen)
+    if (!mayDropWork())
         return;
-    OpenName = *chosen;
+    if (const std::optional<QString> chosen = window_.showOpenDialog(OpenName))
+        openFile(*chosen);
+}
+
+void QuestionEditor::openFile(const QString& name) {
+    OpenName = name;
     Target = OpenName;
     window_.enableButtons();
     clearStatus();
+    const QString opening = QStringLiteral("Не удалось открыть");
 
     TQuestion header{};
     {
@@ -107,7 +243,7 @@ void QuestionEditor::Open1Click() {
         file.close();
         // A file that does not open or has no whole first record changes nothing.
         if (file.takeError() != FileError::None) {
-            showError();
+            showError(opening, file.lastCause());
             return;
         }
     }
@@ -125,32 +261,60 @@ void QuestionEditor::Open1Click() {
         file.read(Questions[row]);
     file.close();
     if (file.takeError() != FileError::None)
-        showError();
+        showError(opening, file.lastCause());
+    markSaved();
+    showCurrent(true);
 }
 
 void QuestionEditor::Save1Click() {
-    if (OpenName.isEmpty() && SaveName.isEmpty()) {
-        if (const std::optional<QString> chosen = window_.showSaveDialog(SaveName)) {
-            SaveName = *chosen;
-            Target = SaveName;
-        }
+    save();
+}
+
+bool QuestionEditor::save() {
+    // The dialog is shown while neither dialog holds a name, and after a failed save, at the name that
+    // failed, so that the work can always go somewhere else.
+    if ((OpenName.isEmpty() && SaveName.isEmpty()) || saveFailed_) {
+        const std::optional<QString> chosen = window_.showSaveDialog(saveFailed_ ? Target : SaveName);
+        if (!chosen)
+            return false;
+        SaveName = *chosen;
+        Target = SaveName;
     }
     if (Target.isEmpty())
-        return;
+        return false;
     clearStatus();
 
     RecordFile file(Target);
     file.create();
-    if (file.takeError() != FileError::None) {
-        showError();
-        return;
+    saveFailed_ = file.takeError() != FileError::None;
+    if (!saveFailed_) {
+        for (std::size_t row = 1; row <= Total; ++row)
+            file.write(Questions[row]);
+        // The old file is replaced only when every write and the close succeeded.
+        file.close();
+        saveFailed_ = file.takeError() != FileError::None;
     }
-    for (std::size_t row = 1; row <= Total; ++row)
-        file.write(Questions[row]);
-    // The old file is replaced only when every write and the close succeeded.
-    file.close();
-    if (file.takeError() != FileError::None)
-        showError();
+    if (saveFailed_) {
+        showError(QStringLiteral("Не удалось сохранить"), file.lastCause());
+        return false;
+    }
+    markSaved();
+
+    // Said, not refused: the author may mean to finish these later.
+    std::vector<std::size_t> noRightAnswer, empty;
+    for (std::size_t row = 1; row <= Total; ++row) {
+        if (Questions[row].CorrectAnswer < 1 || Questions[row].CorrectAnswer > 4)
+            noRightAnswer.push_back(row);
+        if (Questions[row].QuestionText.bytes().empty())
+            empty.push_back(row);
+    }
+    QString text = QStringLiteral("Сохранено: ") + questionsCount(Total);
+    if (!noRightAnswer.empty())
+        text += QStringLiteral("; без правильного ответа: ") + rowList(noRightAnswer);
+    if (!empty.empty())
+        text += QStringLiteral("; пустые: ") + rowList(empty);
+    window_.setStatusText(text, text);
+    return true;
 }
 
 void QuestionEditor::Exit1Click() {

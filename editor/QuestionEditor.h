@@ -3,7 +3,12 @@
 // the commands that move a question between the table and the window's fields, and the file commands
 // that open a test into the table and save it. The window forwards its events here and is reached
 // only through EditorWindow.
+//
+// An author's work is never dropped without a question: what differs from the file last opened or
+// saved, or what the fields hold and accept has not stored yet, is unsaved work, and closing the window
+// or opening another file asks first. The fields always show the row that accept stores into.
 
+#include "RecordFile.h"
 #include "SpinRange.h"
 #include "TQuestion.h"
 
@@ -13,6 +18,7 @@
 
 enum class Spin { SpinEdit1, SpinEdit2, SpinEdit3 };
 enum class EditorLabel { Label1, Label2 };
+enum class SaveChoice { Save, Discard, Cancel };
 
 // The start ranges of the three fields: question number, total, ask count.
 inline constexpr SpinRange SpinEdit1Range{1, MaxTotal};
@@ -44,12 +50,16 @@ public:
     virtual void setMemoText(const QString& text) = 0;
     virtual QString editText(int number) = 0;
     virtual void setEditText(int number, const QString& text) = 0;
+    // 0 checks none of them.
     virtual void checkRadio(int number) = 0;
     virtual bool radioChecked(int number) = 0;
     virtual void setLabelText(EditorLabel label, const QString& text) = 0;
     // Button1 (go to) and Button2 (accept).
     virtual void enableButtons() = 0;
-    virtual void setStatusText(const QString& text) = 0;
+    // The status bar's text, and what it means in full (its tooltip and accessible description).
+    virtual void setStatusText(const QString& text, const QString& detail) = 0;
+    // Asks the question about unsaved work, answered by Save, Discard or Cancel.
+    virtual SaveChoice askToSave(const QString& question) = 0;
     // The name chosen in the dialog, or nothing when it was cancelled. Each dialog opens showing the
     // name last chosen in it.
     virtual std::optional<QString> showOpenDialog(const QString& lastChosen) = 0;
@@ -68,6 +78,12 @@ public:
     void Open1Click();
     void Save1Click();
     void Exit1Click();
+    // Asked before the window closes, however it is closed: true when it may.
+    [[nodiscard]] bool FormCloseQuery();
+
+    // Opens the named file as the open dialog would have chosen it (the command line's file).
+    void openFile(const QString& name);
+    [[nodiscard]] bool hasUnsavedWork();
 
     [[nodiscard]] const QuestionTable& questions() const { return Questions; }
     [[nodiscard]] std::uint16_t total() const { return Total; }
@@ -78,8 +94,17 @@ public:
     [[nodiscard]] const QString& target() const { return Target; }
 
 private:
-    void resizeTable(int total);
-    void showError();
+    // False when the table had no row to show; otherwise whether Current still names the row the fields
+    // showed before.
+    bool resizeTable(int total);
+    void showCurrent(bool withFields);
+    void storeFields(TQuestion& row);
+    bool fieldsEdited();
+    // True when the work may be dropped: there was none, the author chose not to keep it, or it saved.
+    bool mayDropWork();
+    bool save();
+    void markSaved();
+    void showError(const QString& doing, FileCause cause);
     void clearStatus();
 
     EditorWindow& window_;
@@ -93,4 +118,9 @@ private:
     QString OpenName;
     QString SaveName;
     QString Target;
+    // After a failed save the next one asks for a name again, rather than failing the same way.
+    bool saveFailed_ = false;
+    // The test as last opened or saved, to tell unsaved work by.
+    QuestionTable savedQuestions_{1};
+    std::uint16_t savedAskCount_ = 0;
 };

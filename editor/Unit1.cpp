@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,10 +66,12 @@ QFileDialog* testFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     auto* dialog = new QFileDialog(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(mode);
-    // Open takes a name that does not exist too (the open then reports it); save replaces a file
-    // without asking and adds no extension.
+    // Open takes a name that does not exist too (the open then reports it). Save asks before it
+    // replaces a file, and gives a name typed without an extension the test file's, so that the open
+    // dialog lists it.
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (mode == QFileDialog::AcceptSave)
+        dialog->setDefaultSuffix(QStringLiteral("tst"));
     dialog->setNameFilter(QStringLiteral("файлы теста (*.tst)"));
     // The name field's completion list fills in from a background scan and can still be open when the
     // dialog is accepted; left open, it would swallow the next click in the window.
@@ -394,7 +398,16 @@ void TForm1::setEditText(int number, const QString& text) {
     edit(number)->setText(text);
 }
 void TForm1::checkRadio(int number) {
-    radio(number)->setChecked(true);
+    if (number != 0) {
+        radio(number)->setChecked(true);
+        return;
+    }
+    // An exclusive group never lets its checked button go by itself.
+    for (int n = 1; n <= 4; ++n) {
+        radio(n)->setAutoExclusive(false);
+        radio(n)->setChecked(false);
+        radio(n)->setAutoExclusive(true);
+    }
 }
 bool TForm1::radioChecked(int number) {
     return radio(number)->isChecked();
@@ -411,9 +424,41 @@ void TForm1::enableButtons() {
     Button2->setEnabled(true);
 }
 
-void TForm1::setStatusText(const QString& text) {
+void TForm1::setStatusText(const QString& text, const QString& detail) {
     StatusText->setText(text);
+    StatusText->setToolTip(detail);
     StatusBar1->setAccessibleName(text);
+    StatusBar1->setAccessibleDescription(detail);
+}
+
+SaveChoice TForm1::askToSave(const QString& question) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    // The kit speaks Russian whatever the system's language.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (editor_.FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::openFile(const QString& name) {
+    editor_.openFile(name);
 }
 
 namespace {

@@ -73,8 +73,12 @@ public:
     QFileDialog* SaveDialog1();
 
     [[nodiscard]] const QuestionEditor& editor() const { return editor_; }
+    // The file named on the command line, opened as File → Open would.
+    void openFile(const QString& name);
 
 protected:
+    // However the window is closed (Esc, Exit, the close button), unsaved work is asked about first.
+    void closeEvent(QCloseEvent* event) override;
     // Enter runs accept, as the window's default button, unless the memo or a button took it.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -102,7 +106,8 @@ private:
     bool radioChecked(int number) override;
     void setLabelText(EditorLabel label, const QString& text) override;
     void enableButtons() override;
-    void setStatusText(const QString& text) override;
+    void setStatusText(const QString& text, const QString& detail) override;
+    SaveChoice askToSave(const QString& question) override;
     std::optional<QString> showOpenDialog(const QString& lastChosen) override;
     std::optional<QString> showSaveDialog(const QString& lastChosen) override;
     void closeWindow() override;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,6 +68,27 @@ void answerDialog(QFileDialog* dialog, const QString& name, QString* shownName =
     timer->start();
 }
 
+// Answers the next message boxes with these buttons in turn, and keeps each one's text. Gives up
+// after a few seconds.
+void answerBoxes(QList<QMessageBox::StandardButton> buttons, QStringList* asked = nullptr) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, qApp, [=]() mutable {
+        if (buttons.isEmpty() || ++*tries > 300) {
+            timer->deleteLater();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (asked)
+            *asked << box->text();
+        box->button(buttons.takeFirst())->click();
+    });
+    timer->start();
+}
+
 } // namespace
 
 class EditorWindowTest : public QObject {
@@ -114,7 +136,8 @@ private Q_SLOTS:
         QTest::keyClick(form.SpinEdit1, Qt::Key_Up); // 2
         click(form.Button1);
         QCOMPARE(form.Memo1->toPlainText(), QString());
-        QVERIFY(form.RadioButton3->isChecked()); // question 2 has no right answer yet
+        for (const QRadioButton* radio : {form.RadioButton1, form.RadioButton2, form.RadioButton3, form.RadioButton4})
+            QVERIFY(!radio->isChecked()); // question 2 has no right answer yet
         form.Memo1->setFocus();
         typeText(form.Memo1, QStringLiteral("Second"));
         form.Edit1->setFocus();
@@ -126,7 +149,8 @@ private Q_SLOTS:
         form.Memo1->setFocus();
         QTest::keyClick(form.Memo1, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(QFile::exists(path("authored.tst")));
-        QCOMPARE(form.StatusText->text(), QString());
+        QCOMPARE(form.StatusText->text(),
+                 QStringLiteral("Сохранено: 4 вопроса; без правильного ответа: 3, 4; пустые: 3, 4"));
 
         QByteArray expected;
         Record first{4, 2, cp1251(QStringLiteral("Первая строка\r\nвторая строка")), {}, 3};
@@ -356,19 +380,151 @@ private Q_SLOTS:
                  QStringLiteral("ERROR!"));
     }
 
-    void saveDialogReplacesAndAddsNoExtension() {
-        QVERIFY(fixture::writeFile(path("plain"), "old"));
+    // The save dialog gives a bare name the test file's extension, and asks before it replaces a file.
+    void saveDialogAsksBeforeReplacingAndAddsTst() {
+        QVERIFY(fixture::writeFile(path("history.tst"), "old"));
         TForm1 form;
         showAndActivate(form);
         click(form.Button3);
-        QCOMPARE(form.SaveDialog1()->defaultSuffix(), QString());
-        QVERIFY(form.SaveDialog1()->testOption(QFileDialog::DontConfirmOverwrite));
         QCOMPARE(form.SaveDialog1()->nameFilters(), QStringList{QStringLiteral("файлы теста (*.tst)")});
         QCOMPARE(form.OpenDialog1()->nameFilters(), QStringList{QStringLiteral("файлы теста (*.tst)")});
-        answerDialog(form.SaveDialog1(), path("plain"));
+        QStringList asked;
+        answerBoxes({QMessageBox::No, QMessageBox::Yes}, &asked);
+        answerDialog(form.SaveDialog1(), path("history"));
         form.Save1->trigger();
-        QCOMPARE(QFileInfo(path("plain")).size(), 2 * 784);
-        QVERIFY(!QFile::exists(path("plain.tst")));
+        QCOMPARE(asked.size(), 2); // No leaves the dialog open; Yes replaces
+        QVERIFY2(asked[0].contains(QStringLiteral("history.tst")), qPrintable(asked[0]));
+        QCOMPARE(QFileInfo(path("history.tst")).size(), 2 * 784);
+        QVERIFY(!QFile::exists(path("history")));
+
+        showAndActivate(form);
+        click(form.Button1);
+        form.Memo1->setPlainText(QStringLiteral("снова"));
+        click(form.Button2);
+        form.Save1->trigger(); // the same target: no dialog, no question
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(fixture::readFile(path("history.tst")).mid(8, 6),
+                 QByteArray("\x05") + cp1251(QStringLiteral("снова")));
+
+        TForm1 other; // a new name asks nothing
+        showAndActivate(other);
+        click(other.Button3);
+        answerDialog(other.SaveDialog1(), path("fresh"));
+        other.Save1->trigger();
+        QCOMPARE(QFileInfo(path("fresh.tst")).size(), 2 * 784);
+    }
+
+    // Esc, Exit and the close button ask about unsaved work; Отмена keeps the editor and its text.
+    void closingAsksAboutUnsavedWork() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button3);
+        form.Memo1->setFocus();
+        typeText(form.Memo1, QStringLiteral("не принято"));
+        QStringList asked;
+        answerBoxes({QMessageBox::Cancel}, &asked);
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QCOMPARE(asked, QStringList{QStringLiteral("Сохранить изменения в новом тесте?")});
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("не принято"));
+
+        answerBoxes({QMessageBox::Cancel}, &asked);
+        form.close(); // the window's close button
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(form.isVisible());
+
+        answerBoxes({QMessageBox::Save}, &asked);
+        answerDialog(form.SaveDialog1(), path("kept.tst"));
+        form.Exit1->trigger();
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(fixture::readFile(path("kept.tst")).mid(8, 11),
+                 QByteArray("\x0A") + cp1251(QStringLiteral("не принято")));
+
+        TForm1 discarded;
+        showAndActivate(discarded);
+        click(discarded.Button3);
+        answerBoxes({QMessageBox::Discard}, &asked);
+        QTest::keyClick(&discarded, Qt::Key_Escape);
+        QCOMPARE(asked.size(), 4);
+        QVERIFY(!discarded.isVisible());
+    }
+
+    // Open shows the opened file's question at once, and go to a question with no right answer
+    // checks no radio: an accept and a save then keep that file's own question.
+    void theFieldsShowTheRowAcceptStoresInto() {
+        QByteArray b;
+        for (int k = 1; k <= 10; ++k)
+            b += fixture::recordBytes(Record{10, 4, "B" + QByteArray::number(k), {"b1", "b2", "b3", "b4"}, 0});
+        QVERIFY(fixture::writeFile(path("a.tst"), fixture::numberedTest(12, 5)));
+        QVERIFY(fixture::writeFile(path("b.tst"), b));
+        TForm1 form;
+        showAndActivate(form);
+        answerDialog(form.OpenDialog1(), path("a.tst"));
+        form.Open1->trigger();
+        showAndActivate(form);
+        form.SpinEdit1->setValue(10);
+        click(form.Button1);
+        QVERIFY(form.RadioButton2->isChecked());
+        answerDialog(form.OpenDialog1(), path("b.tst"));
+        form.Open1->trigger();
+        showAndActivate(form);
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("B10"));
+        QCOMPARE(form.Edit4->text(), QStringLiteral("b4"));
+        QCOMPARE(form.Label1->text(), QStringLiteral("Текущий: 10"));
+        QCOMPARE(form.Label2->text(), QStringLiteral("Всего: 4/10"));
+        for (const QRadioButton* radio : {form.RadioButton1, form.RadioButton2, form.RadioButton3, form.RadioButton4})
+            QVERIFY(!radio->isChecked());
+        click(form.Button2);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fixture::readFile(path("b.tst")), b);
+        QVERIFY(
+            form.StatusText->text().startsWith(QStringLiteral("Сохранено: 10 вопросов; без правильного ответа: 1–10")));
+    }
+
+    // A question typed right after the counts are applied is question 1, and is saved.
+    void aQuestionTypedAfterApplyingCountsIsSaved() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button3);
+        QCOMPARE(form.Label1->text(), QStringLiteral("Текущий: 1"));
+        form.Memo1->setFocus();
+        typeText(form.Memo1, QStringLiteral("Первый"));
+        click(form.RadioButton2);
+        click(form.Button2);
+        answerDialog(form.SaveDialog1(), path("first.tst"));
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        const QByteArray saved = fixture::readFile(path("first.tst"));
+        QCOMPARE(saved.mid(8, 7), QByteArray("\x06") + cp1251(QStringLiteral("Первый")));
+        QCOMPARE(int(saved[780]), 2);
+    }
+
+    // After a failed save the status says why, and the next save shows the dialog at the name that
+    // failed, so the work can go elsewhere.
+    void aFailedSaveOffersAnotherName() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button3);
+        form.Memo1->setPlainText(QStringLiteral("спасти"));
+        click(form.Button2);
+        QVERIFY(fixture::makeOdd(fixture::Odd::Fifo, path("x.tst"), {})); // refused even as root
+        answerBoxes({QMessageBox::Yes});                                  // it exists: replace it
+        answerDialog(form.SaveDialog1(), path("x.tst"));
+        form.Save1->trigger();
+        const QString why =
+            QStringLiteral("Не удалось сохранить «x.tst»: под этим именем не файл, а папка или устройство");
+        QCOMPARE(form.StatusText->text(), QStringLiteral("ERROR!"));
+        QCOMPARE(form.StatusText->toolTip(), why);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.StatusBar1)->text(QAccessible::Description), why);
+
+        QString shown;
+        answerDialog(form.SaveDialog1(), path("rescued.tst"), &shown);
+        showAndActivate(form);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(shown, QStringLiteral("x.tst"));
+        QCOMPARE(fixture::readFile(path("rescued.tst")).mid(8, 7),
+                 QByteArray("\x06") + cp1251(QStringLiteral("спасти")));
+        QVERIFY(form.StatusText->text().startsWith(QStringLiteral("Сохранено")));
     }
 
     // Qt's own texts follow the system language; a CTest entry of its own runs this under

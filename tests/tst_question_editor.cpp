@@ -26,6 +26,7 @@ QByteArray rowBytes(const TQuestion& q) {
 } // namespace
 
 Q_DECLARE_METATYPE(fixture::Odd)
+Q_DECLARE_METATYPE(SaveChoice)
 
 class QuestionEditorTest : public QObject {
     Q_OBJECT
@@ -89,9 +90,10 @@ private Q_SLOTS:
         e.goTo(1);
         QCOMPARE(e.window.label1, QStringLiteral("Текущий: 1"));
         QCOMPARE(e.window.label2, QStringLiteral("Всего: 5/10"));
-        QVERIFY(e.window.radioChecked(2)); // question 1 has no right answer: the radio stays
+        // Question 1 has no right answer: no radio stays checked from question 3, and accept keeps none.
+        QCOMPARE(e.window.radios, (std::array<bool, 4>{}));
         e.core.Button2Click();
-        QCOMPARE(e.core.questions()[1].CorrectAnswer, 2);
+        QCOMPARE(e.core.questions()[1].CorrectAnswer, 0);
 
         e.goTo(3);
         QCOMPARE(e.window.memo, QStringLiteral("Две\nстроки"));
@@ -186,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(row.Answer2.bytes(), cp1251(QStringLiteral("два")).toStdString());
         QCOMPARE(row.Answer3.bytes(), "");
         QCOMPARE(row.Answer4.bytes(), "?");
-        QCOMPARE(row.CorrectAnswer, 0); // none checked: kept
+        QCOMPARE(row.CorrectAnswer, 0); // none checked
         QCOMPARE(row.Total, 2);
     }
 
@@ -200,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(e.core.questions()[1].CorrectAnswer, 4);
         e.window.radios = {};
         e.core.Button2Click();
-        QCOMPARE(e.core.questions()[1].CorrectAnswer, 4);
+        QCOMPARE(e.core.questions()[1].CorrectAnswer, 0);
     }
 
     void goToThenAcceptLeavesTheRow() {
@@ -214,26 +216,37 @@ private Q_SLOTS:
         QCOMPARE(rowBytes(e.core.questions()[1]), before);
     }
 
-    void acceptBeforeAnyGoToStoresIntoTheScratchRow() {
+    // Applied counts show question 1 at once: a question typed then and accepted is saved.
+    void acceptBeforeAnyGoToStoresIntoQuestionOne() {
         Editor e;
         e.apply(2, 1);
-        e.window.memo = QStringLiteral("lost");
+        QCOMPARE(e.core.current(), 1);
+        QCOMPARE(e.window.label1, QStringLiteral("Текущий: 1"));
+        QCOMPARE(e.window.label2, QStringLiteral("Всего: 1/2"));
+        e.window.memo = QStringLiteral("не потерян");
+        e.window.checkRadio(2);
         e.core.Button2Click();
-        QCOMPARE(e.question(0), QStringLiteral("lost"));
-        QCOMPARE(e.question(1), QString());
+        e.saveAs(path("first.tst"));
+        Editor check;
+        check.open(path("first.tst"));
+        QCOMPARE(check.question(1), QStringLiteral("не потерян"));
+        QCOMPARE(check.core.questions()[1].CorrectAnswer, 2);
+        QCOMPARE(check.question(0), QString());
     }
 
-    void shrinkingBelowTheCurrentRowGoesBackToTheScratchRow() {
+    // A table shrunk below the question shown shows its last question, and accept stores there: what
+    // was on screen of the dropped question never reaches a question that is left.
+    void shrinkingBelowTheCurrentRowShowsTheLastRow() {
         Editor e;
         e.apply(20, 2);
         for (int k = 1; k <= 20; ++k)
             e.author(k, QStringLiteral("Вопрос %1").arg(k), 1);
         e.goTo(15);
-        e.apply(10, 2);
-        QCOMPARE(e.core.current(), 0);
-        // What was on screen is question 15, which the table no longer has: an accept must not put it
-        // into any question that is left, nor into the file.
         e.window.memo = QStringLiteral("правка 15");
+        e.apply(10, 2);
+        QCOMPARE(e.core.current(), 10);
+        QCOMPARE(e.window.label1, QStringLiteral("Текущий: 10"));
+        QCOMPARE(e.window.memo, QStringLiteral("Вопрос 10"));
         e.core.Button2Click();
         e.saveAs(path("shrunk.tst"));
         Editor check;
@@ -243,6 +256,17 @@ private Q_SLOTS:
             QCOMPARE(check.question(k), QStringLiteral("Вопрос %1").arg(k));
     }
 
+    // Counts applied again keep what the author typed into the question shown, when it stays.
+    void reapplyingCountsKeepsTypedFields() {
+        Editor e;
+        e.apply(10, 2);
+        e.goTo(4);
+        e.window.memo = QStringLiteral("набрано");
+        e.apply(12, 3);
+        QCOMPARE(e.window.memo, QStringLiteral("набрано"));
+        QCOMPARE(e.window.label2, QStringLiteral("Всего: 3/12"));
+    }
+
     void saveAndOpenRoundTrip() {
         Editor e;
         e.apply(4, 2);
@@ -250,7 +274,7 @@ private Q_SLOTS:
         e.author(4, QStringLiteral("Последний"), 4);
         e.saveAs(path("round.tst"));
         QCOMPARE(e.window.saveDialogs, 1);
-        QCOMPARE(e.window.status, QString());
+        QCOMPARE(e.window.status, QStringLiteral("Сохранено: 4 вопроса; без правильного ответа: 2, 3; пустые: 2, 3"));
 
         QByteArray expected;
         for (int k = 1; k <= 4; ++k) {
@@ -272,8 +296,8 @@ private Q_SLOTS:
         QCOMPARE(other.window.spinValue(Spin::SpinEdit2), 4);
         QCOMPARE(other.window.spinValue(Spin::SpinEdit3), 2);
         QCOMPARE(other.window.field(Spin::SpinEdit1).range.maximum, 4);
-        QCOMPARE(other.window.label1, QString()); // open shows no question until a go to
-        other.goTo(1);
+        // Open shows the first question at once.
+        QCOMPARE(other.window.label1, QStringLiteral("Текущий: 1"));
         QCOMPARE(other.window.memo, QStringLiteral("Первый\nвопрос"));
         QVERIFY(other.window.radioChecked(2));
     }
@@ -326,7 +350,7 @@ private Q_SLOTS:
         Editor e;
         e.saveAs(path("emptied.tst"));
         QCOMPARE(QFileInfo(path("emptied.tst")).size(), 0);
-        QCOMPARE(e.window.status, QString());
+        QCOMPARE(e.window.status, QStringLiteral("Сохранено: 0 вопросов"));
     }
 
     void openSizesTheTableByTheFileCounts_data() {
@@ -370,13 +394,19 @@ private Q_SLOTS:
 
     void openFailures_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("missing") << "missing";
-        QTest::newRow("empty") << "empty";
-        QTest::newRow("record 0 cut short") << "cut";
-        QTest::newRow("folder") << "folder";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing"
+                                 << "нет такого файла или папки";
+        QTest::newRow("empty") << "empty"
+                               << "файл короче, чем в нём указано вопросов";
+        QTest::newRow("record 0 cut short") << "cut"
+                                            << "файл короче, чем в нём указано вопросов";
+        QTest::newRow("folder") << "folder"
+                                << "под этим именем не файл, а папка или устройство";
     }
     void openFailures() {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         const QString name = path("failing-" + kind + ".tst");
         if (kind == "empty")
             QVERIFY(fixture::writeFile(name, {}));
@@ -391,6 +421,7 @@ private Q_SLOTS:
         e.author(2, QStringLiteral("сохранится"), 1);
         e.open(name);
         QCOMPARE(e.window.status, ErrorText);
+        QCOMPARE(e.window.statusDetail, "Не удалось открыть «" + QFileInfo(name).fileName() + "»: " + reason);
         QVERIFY(e.window.buttonsEnabled);
         // Nothing of the table changes when the file has no whole first record.
         QCOMPARE(int(e.core.total()), 6);
@@ -403,8 +434,9 @@ private Q_SLOTS:
         Editor e;
         e.open(path("nowhere.tst"));
         QCOMPARE(e.window.status, ErrorText);
-        e.core.Button1Click(); // no questions: only the scratch row
-        QCOMPARE(e.window.label1, QStringLiteral("Текущий: 0"));
+        e.core.Button1Click(); // no questions: nothing to show, and the scratch row is never shown
+        QCOMPARE(e.window.label1, QString());
+        QCOMPARE(e.core.current(), 0);
         e.core.Button2Click();
         e.core.Save1Click(); // the open name is the target; no records to write
         QCOMPARE(QFileInfo(path("nowhere.tst")).size(), 0);
@@ -428,7 +460,8 @@ private Q_SLOTS:
         e.open(path("short.tst"));
         QCOMPARE(e.window.status, ErrorText); // the short file is reported at the open
         e.core.Save1Click();
-        QCOMPARE(e.window.status, QString()); // ...and cleared by a save that succeeds
+        QCOMPARE(e.window.status, // ...and replaced by a save that succeeds
+                 QStringLiteral("Сохранено: 6 вопросов; без правильного ответа: 4–6; пустые: 4–6"));
         QCOMPARE(fixture::readFile(path("short.tst")).size(), 6 * 784);
         e.open(path("missing.tst"));
         QCOMPARE(e.window.status, ErrorText);
@@ -438,13 +471,19 @@ private Q_SLOTS:
 
     void saveFailures_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("read-only target") << "readonly";
-        QTest::newRow("target is a folder") << "folder";
-        QTest::newRow("target in a missing folder") << "missing-folder";
-        QTest::newRow("read-only folder, new file") << "readonly-folder";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only target") << "readonly"
+                                          << "нет прав на этот файл или его папку";
+        QTest::newRow("target is a folder") << "folder"
+                                            << "под этим именем не файл, а папка или устройство";
+        QTest::newRow("target in a missing folder") << "missing-folder"
+                                                    << "нет такого файла или папки";
+        QTest::newRow("read-only folder, new file") << "readonly-folder"
+                                                    << "нет прав на этот файл или его папку";
     }
     void saveFailures() {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         fixture::openToOthers(dir.path());
         const QString folder = path("save-" + kind);
         QVERIFY(QDir().mkpath(folder));
@@ -466,7 +505,8 @@ private Q_SLOTS:
             Editor e;
             e.apply(6, 3);
             e.saveAs(target);
-            return e.window.status == ErrorText;
+            return e.window.status == ErrorText &&
+                   e.window.statusDetail == "Не удалось сохранить «target.tst»: " + reason;
         }));
         if (kind == "readonly") {
             QCOMPARE(fixture::readFile(target), old);
@@ -492,7 +532,7 @@ private Q_SLOTS:
             e.open(target);
             e.author(2, QStringLiteral("на месте"), 2);
             e.core.Save1Click();
-            return e.window.status.isEmpty();
+            return e.window.status.startsWith(QStringLiteral("Сохранено"));
         }));
         Editor check;
         check.open(target);
@@ -586,7 +626,7 @@ private Q_SLOTS:
         e.open(target);
         e.author(1, QStringLiteral("правка"), 1);
         e.core.Save1Click();
-        QCOMPARE(e.window.status, QString());
+        QCOMPARE(e.window.status, QStringLiteral("Сохранено: 4 вопроса"));
         struct stat st {};
         QVERIFY(stat(name.constData(), &st) == 0);
         QCOMPARE(st.st_uid, fixture::ordinaryUid());
@@ -614,12 +654,185 @@ private Q_SLOTS:
             QCOMPARE(rowBytes(run.questions()[k]), rowBytes(e.core.questions()[k]));
     }
 
-    void exitClosesTheWindowWithoutSaving() {
+    // Unsaved work: whatever differs from the file last opened or saved, and what the fields hold
+    // that accept has not stored yet.
+    void unsavedWork_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("nothing done") << "" << false;
+        QTest::newRow("typed, not accepted") << "apply save goto type" << true;
+        QTest::newRow("right answer changed, not accepted") << "open goto radio" << true;
+        QTest::newRow("accepted, not saved") << "apply save goto type accept" << true;
+        QTest::newRow("counts changed") << "open recount" << true;
+        QTest::newRow("just opened") << "open" << false;
+        QTest::newRow("opened, gone to and accepted unchanged") << "open goto accept" << false;
+        QTest::newRow("just saved") << "apply goto type accept save" << false;
+        QTest::newRow("typed, then saved without accepting") << "apply save goto type save" << true;
+    }
+    void unsavedWork() {
+        QFETCH(QString, steps);
+        QFETCH(bool, unsaved);
+        QVERIFY(fixture::writeFile(path("work.tst"), fixture::numberedTest(4, 2)));
         Editor e;
-        e.apply(2, 1);
+        for (const QString& step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == "apply")
+                e.apply(4, 2);
+            else if (step == "recount")
+                e.apply(6, 2);
+            else if (step == "open")
+                e.open(path("work.tst"));
+            else if (step == "goto")
+                e.goTo(2);
+            else if (step == "type")
+                e.window.memo = QStringLiteral("набрано");
+            else if (step == "radio")
+                e.window.checkRadio(4);
+            else if (step == "accept")
+                e.core.Button2Click();
+            else if (step == "save")
+                e.saveAs(path("saved.tst"));
+        }
+        QCOMPARE(e.core.hasUnsavedWork(), unsaved);
+        e.core.Exit1Click(); // asks only about unsaved work; unanswered means Cancel
+        QCOMPARE(e.window.questionsAsked.size(), unsaved ? 1 : 0);
+        QCOMPARE(e.window.closed, !unsaved);
+    }
+
+    // Closing with unsaved work asks: Cancel changes nothing, Discard closes, and Save closes only
+    // once the work, with what the fields hold, is in a file.
+    void closingAsksAboutUnsavedWork_data() {
+        QTest::addColumn<SaveChoice>("answer");
+        QTest::addColumn<QString>("saveAs"); // the name chosen in the save dialog; empty cancels it
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("cancel") << SaveChoice::Cancel << "" << false;
+        QTest::newRow("discard") << SaveChoice::Discard << "" << true;
+        QTest::newRow("save into a new name") << SaveChoice::Save << "new.tst" << true;
+        QTest::newRow("save, dialog cancelled") << SaveChoice::Save << "" << false;
+        QTest::newRow("save fails") << SaveChoice::Save << "no/such/folder/x.tst" << false;
+    }
+    void closingAsksAboutUnsavedWork() {
+        QFETCH(SaveChoice, answer);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, closed);
+        Editor e;
+        e.apply(4, 2);
+        e.goTo(2);
+        e.window.memo = QStringLiteral("набрано, не принято");
+        e.window.checkRadio(3);
+        e.window.saveAnswers = {answer};
+        if (!saveAs.isEmpty())
+            e.window.saveChoices = {path(saveAs)};
         e.core.Exit1Click();
-        QVERIFY(e.window.closed);
-        QCOMPARE(e.window.saveDialogs, 0);
+        QCOMPARE(e.window.questionsAsked, QStringList{QStringLiteral("Сохранить изменения в новом тесте?")});
+        QCOMPARE(e.window.closed, closed);
+        QCOMPARE(e.window.saveDialogs, answer == SaveChoice::Save ? 1 : 0);
+        QCOMPARE(e.window.memo, QStringLiteral("набрано, не принято")); // whatever happens, on screen still
+        const bool written = answer == SaveChoice::Save && closed;
+        QCOMPARE(QFile::exists(path("new.tst")), written);
+        if (written) {
+            Editor check;
+            check.open(path("new.tst"));
+            QCOMPARE(check.question(2), QStringLiteral("набрано, не принято"));
+            QCOMPARE(check.core.questions()[2].CorrectAnswer, 3);
+            QFile::remove(path("new.tst"));
+        }
+    }
+
+    // Open asks before it shows its dialog, naming the file the work belongs to.
+    void openAsksAboutUnsavedWorkFirst() {
+        QVERIFY(fixture::writeFile(path("a.tst"), fixture::numberedTest(4, 2)));
+        QVERIFY(fixture::writeFile(path("b.tst"), fixture::numberedTest(6, 3)));
+        Editor e;
+        e.open(path("a.tst"));
+        e.author(1, QStringLiteral("правка a"), 2);
+        e.window.openChoices = {path("b.tst")};
+        e.window.saveAnswers = {SaveChoice::Cancel};
+        e.core.Open1Click();
+        QCOMPARE(e.window.questionsAsked, QStringList{QStringLiteral("Сохранить изменения в «a.tst»?")});
+        QCOMPARE(e.window.openDialogs, 1); // only the first open's
+        QCOMPARE(e.question(1), QStringLiteral("правка a"));
+
+        e.window.saveAnswers = {SaveChoice::Save};
+        e.core.Open1Click();
+        QCOMPARE(e.window.saveDialogs, 0); // saved to a.tst, its own file
+        QCOMPARE(int(e.core.total()), 6);
+        Editor check;
+        check.open(path("a.tst"));
+        QCOMPARE(check.question(1), QStringLiteral("правка a"));
+    }
+
+    // After an open the fields, "Текущий:" and "Всего:" show the opened file's row, so an accept and
+    // a save keep that file's question rather than the one of the file before.
+    void openShowsTheOpenedFilesRow() {
+        QByteArray b;
+        for (int k = 1; k <= 10; ++k)
+            b += recordBytes(Record{10, 4, "B" + QByteArray::number(k), {"b1", "b2", "b3", "b4"}, 0});
+        QVERIFY(fixture::writeFile(path("a.tst"), fixture::numberedTest(12, 5)));
+        QVERIFY(fixture::writeFile(path("b.tst"), b));
+        Editor e;
+        e.open(path("a.tst"));
+        e.goTo(10);
+        QVERIFY(e.window.radioChecked(2));
+        e.open(path("b.tst"));
+        QCOMPARE(e.window.memo, QStringLiteral("B10"));
+        QCOMPARE(e.window.edits[0], QStringLiteral("b1"));
+        QCOMPARE(e.window.radios, (std::array<bool, 4>{}));
+        QCOMPARE(e.window.label1, QStringLiteral("Текущий: 10"));
+        QCOMPARE(e.window.label2, QStringLiteral("Всего: 4/10"));
+        QVERIFY(!e.core.hasUnsavedWork());
+        e.core.Button2Click();
+        e.core.Save1Click();
+        QCOMPARE(fixture::readFile(path("b.tst")), b);
+    }
+
+    // A failed save leads somewhere: the next save shows the dialog at the name that failed, and
+    // the status names the cause until a save succeeds.
+    void aFailedSaveAsksForAnotherName() {
+        Editor e;
+        e.apply(4, 2);
+        e.window.memo = QStringLiteral("спасти");
+        e.core.Button2Click();
+        const QString bad = path("gone/x.tst");
+        e.saveAs(bad);
+        QCOMPARE(e.window.status, ErrorText);
+        QCOMPARE(e.window.statusDetail, QStringLiteral("Не удалось сохранить «x.tst»: нет такого файла или папки"));
+        e.window.saveChoices.clear();
+        e.core.Save1Click(); // the dialog again, cancelled: nothing is tried
+        QCOMPARE(e.window.saveDialogs, 2);
+        QCOMPARE(e.window.lastSaveDialogName, bad);
+        QCOMPARE(e.window.status, ErrorText);
+        e.saveAs(path("rescued.tst"));
+        QCOMPARE(e.window.saveDialogs, 3);
+        QVERIFY(e.window.status.startsWith(QStringLiteral("Сохранено")));
+        e.core.Save1Click(); // saved: later saves go there without a dialog
+        QCOMPARE(e.window.saveDialogs, 3);
+        Editor check;
+        check.open(path("rescued.tst"));
+        QCOMPARE(check.question(1), QStringLiteral("спасти"));
+    }
+
+    // The status after a save counts the questions in Russian and names those still unfinished.
+    void saveSaysWhatItSaved_data() {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("said");
+        const QString rest = QStringLiteral("; без правильного ответа: 2–%1; пустые: 2–%1");
+        QTest::newRow("2") << 2 << QStringLiteral("Сохранено: 2 вопроса; без правильного ответа: 2; пустые: 2");
+        QTest::newRow("3") << 3 << QStringLiteral("Сохранено: 3 вопроса; без правильного ответа: 2, 3; пустые: 2, 3");
+        QTest::newRow("5") << 5 << QStringLiteral("Сохранено: 5 вопросов") + rest.arg(5);
+        QTest::newRow("11") << 11 << QStringLiteral("Сохранено: 11 вопросов") + rest.arg(11);
+        QTest::newRow("21") << 21 << QStringLiteral("Сохранено: 21 вопрос") + rest.arg(21);
+        QTest::newRow("112") << 112 << QStringLiteral("Сохранено: 112 вопросов") + rest.arg(112);
+        QTest::newRow("124") << 124 << QStringLiteral("Сохранено: 124 вопроса") + rest.arg(124);
+    }
+    void saveSaysWhatItSaved() {
+        QFETCH(int, total);
+        QFETCH(QString, said);
+        Editor e;
+        e.apply(total, 1);
+        e.author(1, QStringLiteral("готов"), 1);
+        e.saveAs(path("said.tst"));
+        QCOMPARE(e.window.status, said);
+        QCOMPARE(e.window.statusDetail, said);
     }
 };
 

@@ -366,7 +366,7 @@ def scenario_author_and_take(d, folder):
     expected = b"".join(record(4, 2, f"Вопрос {k}\r\nвторая строка", [f"Ответ {k}.{n}" for n in range(1, 5)],
                                right_answer(k)) for k in range(1, 5))
     check(read(target) == expected, "the saved file is not the authored test")
-    check(d.find(app, "status bar").get_name() == "", "the status bar shows an error")
+    check(d.find(app, "status bar").get_name() == "Сохранено: 4 вопроса", "the status bar does not say what was saved")
     d.focus(window)
     d.key("Escape")
     check(ended(editor) == 0, "the editor did not end cleanly on Esc")
@@ -461,9 +461,55 @@ def scenario_save_from_memo(d, folder):
     d.key("ctrl+s")
     changed = record(4, 2, "Изменено", [f"Ответ 1.{n}" for n in range(1, 5)], 1) + numbered_test(4, 2)[784:]
     wait_for("the save to the opened file", lambda: read(quiz) == changed)
-    check(d.find(app, "status bar").get_name() == "", "the status bar shows an error")
+    check(d.find(app, "status bar").get_name() == "Сохранено: 4 вопроса", "the status bar does not say what was saved")
     d.key("Escape")
     ended(editor)
+
+
+def unsaved_work_question(d, app):
+    """The question box about unsaved work, once it shows."""
+    return d.find(app, "label", lambda name: name.startswith("Сохранить изменения"))
+
+
+def scenario_unsaved_work_asks(d, folder):
+    editor = d.start("Korvane", folder)
+    app = d.application("Korvane")
+    window = d.window("Korvane")
+    d.focus(window)
+    d.click(d.find(app, "push button", "Пр. Кол-во"))
+    memo = d.find(app, "text", "вопрос")
+    d.click(memo)
+    d.type("Несохранённый вопрос")
+    d.key("Escape")
+    check(unsaved_work_question(d, app).get_name() == "Сохранить изменения в новом тесте?", "the question's text")
+    d.click(d.find(app, "push button", "Отмена"))
+    wait_for("the question box to close", lambda: not any(
+        n.get_role_name() == "push button" and n.get_name() == "Отмена" and d.showing(n) for n in d.nodes(app)))
+    check(editor.poll() is None, "the editor ended on Отмена")
+    check(d.text(memo) == "Несохранённый вопрос", "Отмена lost the typed question")
+    d.focus(window)
+    d.key("Escape")
+    unsaved_work_question(d, app)
+    d.click(d.find(app, "push button", "Не сохранять"))
+    check(ended(editor) == 0, "the editor did not end on Не сохранять")
+    check(os.listdir(folder) == [], "Не сохранять wrote a file")
+
+    editor = d.start("Korvane", folder)
+    app = d.application("Korvane")
+    window = d.window("Korvane")
+    d.focus(window)
+    d.click(d.find(app, "push button", "Пр. Кол-во"))
+    d.click(d.find(app, "text", "вопрос"))
+    d.type("Сохранён при выходе")
+    d.key("Escape")
+    unsaved_work_question(d, app)
+    d.click(d.find(app, "push button", "Сохранить"))
+    file_dialog(d, app, os.path.join(folder, "new"))  # the dialog adds .tst
+    check(ended(editor) == 0, "the editor did not end after Сохранить")
+    saved = os.path.join(folder, "new.tst")
+    check(os.path.exists(saved), f"Сохранить wrote no new.tst, the folder holds {os.listdir(folder)}")
+    expected = record(2, 1, "Сохранён при выходе", [""] * 4, 0) + record(2, 1, "", [""] * 4, 0)
+    check(read(saved) == expected, "the saved file does not hold the typed question")
 
 
 def start_runner_on(d, folder, total, ask_count):

@@ -6,6 +6,7 @@
 #include "Codepage.h"
 #include "QuestionEditor.h"
 
+#include <QStringList>
 #include <array>
 #include <deque>
 
@@ -19,12 +20,17 @@ struct FakeEditorWindow : EditorWindow {
     QString memo;
     std::array<QString, 4> edits;
     std::array<bool, 4> radios{};
-    QString label1, label2, status;
+    QString label1, label2, status, statusDetail;
     bool buttonsEnabled = false;
     bool closed = false;
     // What the person chooses in the next dialogs; an empty queue cancels.
     std::deque<QString> openChoices, saveChoices;
     int openDialogs = 0, saveDialogs = 0;
+    // The answers to the next questions about unsaved work, and the questions asked; an empty queue
+    // answers Cancel.
+    std::deque<SaveChoice> saveAnswers;
+    QStringList questionsAsked;
+    QString lastSaveDialogName;
 
     Field& field(Spin spin) { return spins[static_cast<std::size_t>(spin)]; }
 
@@ -56,17 +62,33 @@ struct FakeEditorWindow : EditorWindow {
     void setEditText(int n, const QString& text) override { edits[static_cast<std::size_t>(n - 1)] = text; }
     void checkRadio(int n) override {
         radios = {};
-        radios[static_cast<std::size_t>(n - 1)] = true;
+        if (n != 0)
+            radios[static_cast<std::size_t>(n - 1)] = true;
     }
     bool radioChecked(int n) override { return radios[static_cast<std::size_t>(n - 1)]; }
     void setLabelText(EditorLabel label, const QString& text) override {
         (label == EditorLabel::Label1 ? label1 : label2) = text;
     }
     void enableButtons() override { buttonsEnabled = true; }
-    void setStatusText(const QString& text) override { status = text; }
+    void setStatusText(const QString& text, const QString& detail) override {
+        status = text;
+        statusDetail = detail;
+    }
+    SaveChoice askToSave(const QString& question) override {
+        questionsAsked << question;
+        if (saveAnswers.empty())
+            return SaveChoice::Cancel;
+        const SaveChoice choice = saveAnswers.front();
+        saveAnswers.pop_front();
+        return choice;
+    }
     std::optional<QString> showOpenDialog(const QString&) override { return choose(openChoices, openDialogs); }
-    std::optional<QString> showSaveDialog(const QString&) override { return choose(saveChoices, saveDialogs); }
-    void closeWindow() override { closed = true; }
+    std::optional<QString> showSaveDialog(const QString& lastChosen) override {
+        lastSaveDialogName = lastChosen;
+        return choose(saveChoices, saveDialogs);
+    }
+    // As the real window: it closes only when the editor lets it.
+    void closeWindow() override { closed = editor->FormCloseQuery(); }
 
 private:
     static std::optional<QString> choose(std::deque<QString>& choices, int& shown) {
@@ -103,9 +125,12 @@ struct EditorUnderTest {
         window.checkRadio(right);
         core.Button2Click();
     }
+    // Open, not keeping the work before it if asked.
     void open(const QString& name) {
         window.openChoices.push_back(name);
+        window.saveAnswers.push_back(SaveChoice::Discard);
         core.Open1Click();
+        window.saveAnswers.clear();
     }
     // Save, answering the save dialog with name if it is shown.
     void saveAs(const QString& name) {
