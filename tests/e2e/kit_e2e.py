@@ -444,12 +444,10 @@ def scenario_open_missing(d, folder):
 def scenario_save_from_memo(d, folder):
     quiz = os.path.join(folder, "quiz.tst")
     write(quiz, numbered_test(4, 2))
-    editor = d.start("Korvane", folder)
+    editor = d.start("Korvane", folder, "quiz.tst")  # opened at start, as File → Open would
     app = d.application("Korvane")
     window = d.window("Korvane")
     d.focus(window)
-    open_through_menu(d, app, window, quiz)
-    d.click(d.find(app, "push button", "Перейти"))
     d.find(app, "label", "Текущий: 1")
     memo = d.find(app, "text", "вопрос")
     wait_for("question 1 in the memo", lambda: d.text(memo) == "Вопрос 1")

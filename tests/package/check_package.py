@@ -25,7 +25,7 @@ def run(*argv, **kwargs):
 def metadata(source):
     packaging = os.path.join(source, "packaging")
     run("desktop-file-validate", os.path.join(packaging, f"{APP_ID}.desktop"),
-        os.path.join(packaging, f"{APP_ID}.take.desktop"))
+        os.path.join(packaging, f"{APP_ID}-take.desktop"))
     run("appstreamcli", "validate", "--pedantic", "--no-net", os.path.join(packaging, f"{APP_ID}.metainfo.xml"))
     run("xmllint", "--noout", os.path.join(packaging, f"{APP_ID}.mime.xml"))
 
@@ -62,6 +62,24 @@ def install(build, tree):
     print("a .tst file is", guess)
     if guess != "application/x-korvane-test":
         problems.append(f"the MIME database calls a .tst file {guess}")
+    # A double-click takes the test; the editor is offered beside it ("Open with Korvane").
+    applications = os.path.join(usr, "share", "applications")
+    run("update-desktop-database", applications)
+    handlers = subprocess.run(
+        ["/usr/bin/python3", "-c",
+         "from gi.repository import Gio; t = 'application/x-korvane-test'; "
+         "print(Gio.AppInfo.get_default_for_type(t, False).get_id()); "
+         "print(' '.join(sorted(a.get_id() for a in Gio.AppInfo.get_all_for_type(t))))"],
+        env=dict(os.environ, XDG_DATA_DIRS=os.path.join(usr, "share"), XDG_DATA_HOME=os.path.join(tree, "none"),
+                 XDG_CONFIG_HOME=os.path.join(tree, "none"), XDG_CONFIG_DIRS=os.path.join(tree, "none"),
+                 PATH=os.path.join(usr, "bin") + os.pathsep + os.environ.get("PATH", "")),
+        capture_output=True, text=True).stdout.split("\n")
+    print("a .tst file opens with", handlers[0], "; offered:", handlers[1] if len(handlers) > 1 else "")
+    if handlers[0] != f"{APP_ID}-take.desktop":
+        problems.append(f"a double-click on a .tst file runs {handlers[0] or 'nothing'}")
+    if len(handlers) < 2 or f"{APP_ID}.desktop" not in handlers[1].split():
+        problems.append("the editor is not offered for a .tst file")
+    os.remove(os.path.join(applications, "mimeinfo.cache"))
     for problem in problems:
         print("FAILED:", problem)
     return 1 if problems else 0
