@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +50,25 @@ FileCause causeOf(int error) {
     }
 }
 
+// Waits at most LockWaitMilliseconds for a lock of the open file description (shared to read,
+// exclusive to save in place); it is held until the descriptor is closed. A file system without
+// locks is used without them.
+bool lockFile(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWaitMilliseconds);
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+            return true;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // Opens without blocking (a FIFO would wait for a writer, a device might never answer) and checks
 // the open descriptor itself, so that nothing can be swapped in between. -1 when refused.
 int openRegular(const QByteArray& path, int access, FileError& error, FileCause& cause) {
@@ -80,6 +101,21 @@ void keepOwner(int fd, const struct stat& old) {
         ::fchmod(fd, old.st_mode & 07777);
 }
 
+// Why the folder takes no new file: Qt does not say, so try once ourselves, leaving nothing behind.
+int whyNoNewFile(const QByteArray& folder) {
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        QByteArray name = folder + "/.korvane-XXXXXX";
+        fd = ::mkstemp(name.data());
+        if (fd >= 0)
+            ::unlink(name.constData());
+    }
+    const int why = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    return why;
+}
+
 } // namespace
 
 // What a created file will hold, kept in memory and written out only at close: through a temporary
@@ -91,6 +127,7 @@ struct RecordFile::Replacement {
     QByteArray content;
     qint64 position = 0;
     FileCause cause = FileCause::None; // why put() or commit() failed
+    bool damaged = false;              // in place, and the old content could not be put back
 
     Replacement() = default;
     Replacement(const Replacement&) = delete;
@@ -105,7 +142,7 @@ struct RecordFile::Replacement {
         if (position > MaxCreatedBytes - size)
             return failed(FileCause::TooLarge);
         if (content.size() < position + size)
-            content.append(QByteArray(position + size - content.size(), '\0'));
+            content.resize(position + size, '\0');
         std::memcpy(content.data() + position, data, static_cast<std::size_t>(size));
         position += size;
         return true;
@@ -144,35 +181,76 @@ private:
         return ok;
     }
 
-    // Not atomic: the old content is gone once the overwrite starts. Reserving the new size first
-    // makes running out of space or over a size limit fail before any old byte is touched.
+    // Not atomic against a crash, but never left half written by a failure: the old content is read
+    // first and put back over whatever was overwritten. Readers wait for the lock, so none sees a mix.
     bool commitInPlace() {
+        if (!lockFile(inPlace, F_WRLCK))
+            return failed(FileCause::Locked);
         struct stat st {};
         if (::fstat(inPlace, &st) != 0)
             return failed(causeOf(errno));
         const off_t oldSize = st.st_size;
+        // The old content must be kept to be put back; a file larger than a test can be is not.
+        if (oldSize > MaxCreatedBytes)
+            return failed(FileCause::TooLarge);
+        QByteArray oldContent(qsizetype(oldSize), Qt::Uninitialized);
+        if (!readAll(oldContent))
+            return failed(causeOf(errno));
+
         const off_t newSize = content.size();
+        // Reserving the new size first makes running out of space or over a size limit fail before
+        // any old byte is touched.
         const int reserved = newSize > oldSize ? ::posix_fallocate(inPlace, 0, newSize) : 0;
         if (reserved != 0) {
-            // A reservation that failed part-way may have grown the file: give it its old size back.
-            // The save has failed either way.
-            if (::fstat(inPlace, &st) == 0 && st.st_size != oldSize) {
-                [[maybe_unused]] const int restored = ::ftruncate(inPlace, oldSize);
-            }
+            restoreSize(oldSize);
             return failed(causeOf(reserved));
         }
-        for (off_t done = 0; done < newSize;) {
+        off_t done = 0;
+        while (done < newSize) {
             const ssize_t n =
                 ::pwrite(inPlace, content.constData() + done, static_cast<std::size_t>(newSize - done), done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return failed(n < 0 ? causeOf(errno) : FileCause::Other);
+                return rollBack(oldContent, done, n < 0 ? causeOf(errno) : FileCause::Other);
             done += n;
         }
         if ((newSize < oldSize && ::ftruncate(inPlace, newSize) != 0) || ::fsync(inPlace) != 0)
-            return failed(causeOf(errno));
+            return rollBack(oldContent, done, causeOf(errno));
         return true;
+    }
+
+    bool readAll(QByteArray& into) const {
+        for (qsizetype got = 0; got < into.size();) {
+            const ssize_t n = ::pread(inPlace, into.data() + got, std::size_t(into.size() - got), off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    }
+
+    bool restoreSize(off_t size) const {
+        struct stat st {};
+        return ::fstat(inPlace, &st) == 0 && (st.st_size == size || ::ftruncate(inPlace, size) == 0);
+    }
+
+    // Only the bytes overwritten need their old value back; those after them were never touched.
+    bool rollBack(const QByteArray& oldContent, off_t overwritten, FileCause why) {
+        cause = why;
+        const off_t end = std::min<off_t>(overwritten, off_t(oldContent.size()));
+        for (off_t done = 0; done < end && !damaged;) {
+            const ssize_t n =
+                ::pwrite(inPlace, oldContent.constData() + done, static_cast<std::size_t>(end - done), done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            damaged = n <= 0;
+            done += std::max<ssize_t>(n, 0);
+        }
+        damaged = damaged || !restoreSize(off_t(oldContent.size())) || ::fsync(inPlace) != 0;
+        return false;
     }
 };
 
@@ -188,6 +266,12 @@ void RecordFile::openExisting() {
     const int fd = openRegular(QFile::encodeName(fileName_), O_RDWR, error, cause);
     if (fd < 0) {
         fail(error, cause);
+        return;
+    }
+    // A save in place by another program is waited for, so a read never sees it half done.
+    if (!lockFile(fd, F_RDLCK)) {
+        ::close(fd);
+        fail(FileError::AccessDenied, FileCause::Locked);
         return;
     }
     auto file = std::make_unique<QFile>();
@@ -223,20 +307,24 @@ std::unique_ptr<RecordFile::Replacement> RecordFile::replace(const QString& file
     auto temporary = std::make_unique<QSaveFile>(fileName);
     if (temporary->open(QIODevice::WriteOnly)) {
         replacement->temporary = std::move(temporary);
-    } else if (replacement->old) {
-        // The folder allows no temporary file: write over the old file in place, if we may.
-        replacement->inPlace = openRegular(path, O_WRONLY, error, cause);
+        return replacement;
+    }
+    // Qt refuses a file its user may not write without trying, and says nothing of why.
+    int why = ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT ? errno : 0;
+    if (why == 0)
+        why = whyNoNewFile(QFile::encodeName(QFileInfo(fileName).absolutePath()));
+    if (replacement->old && (why == EACCES || why == EPERM)) {
+        // The folder refuses a new file to this user: write over the old file in place, if we may.
+        // It is read as well, to be put back should the save fail.
+        replacement->inPlace = openRegular(path, O_RDWR, error, cause);
         if (replacement->inPlace < 0)
             return nullptr;
-    } else {
-        error = openError(fileName);
-        // Qt does not say why its temporary file could not be made; the folder does.
-        const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
-        cause =
-            ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0 ? causeOf(errno) : FileCause::Other;
-        return nullptr;
+        return replacement;
     }
-    return replacement;
+    // A full disk or quota, a failing device: the save fails, and the old file is not touched.
+    error = replacement->old ? FileError::AccessDenied : openError(fileName);
+    cause = causeOf(why);
+    return nullptr;
 }
 
 void RecordFile::create() {
@@ -248,11 +336,23 @@ void RecordFile::create() {
         fail(error, cause);
 }
 
-bool saveWholeFile(const QString& fileName, const QByteArray& bytes) {
-    FileError error = FileError::None;
-    FileCause cause = FileCause::None;
-    const std::unique_ptr<RecordFile::Replacement> replacement = RecordFile::replace(fileName, error, cause);
-    return replacement && replacement->put(bytes.constData(), bytes.size()) && replacement->commit();
+void RecordFile::reserve(qint64 records) {
+    if (replacement_ && records > 0 && records <= MaxCreatedBytes / qint64{RecordSize})
+        replacement_->content.reserve(records * qint64{RecordSize});
+}
+
+SaveResult saveWholeFile(const QString& fileName, const QByteArray& bytes) {
+    SaveResult result;
+    const std::unique_ptr<RecordFile::Replacement> replacement =
+        RecordFile::replace(fileName, result.error, result.cause);
+    if (!replacement)
+        return result;
+    if (bytes.size() > MaxCreatedBytes)
+        return {FileError::WriteFailed, FileCause::TooLarge};
+    replacement->content = bytes; // shared, not copied
+    if (!replacement->commit())
+        result = {replacement->damaged ? FileError::Damaged : FileError::WriteFailed, replacement->cause};
+    return result;
 }
 
 void RecordFile::seek(qint64 record) {
@@ -313,26 +413,27 @@ void RecordFile::close() {
         fail(FileError::NotOpen, FileCause::Other);
         return;
     }
-    if (const FileCause cause = release(); cause != FileCause::None)
-        fail(FileError::WriteFailed, cause);
+    if (const SaveResult closed = release(); !closed.saved())
+        fail(closed.error, closed.cause);
 }
 
-FileCause RecordFile::release() {
-    FileCause cause = FileCause::None;
+SaveResult RecordFile::release() {
+    SaveResult result;
     if (file_) {
         errno = 0;
         if (!file_->flush() || file_->error() != QFileDevice::NoError)
-            cause = causeOf(errno);
+            result = {FileError::WriteFailed, causeOf(errno)};
         file_->close();
         file_.reset();
     }
     if (replacement_) {
         if (!replacement_->commit())
-            cause = replacement_->cause == FileCause::None ? FileCause::Other : replacement_->cause;
+            result = {replacement_->damaged ? FileError::Damaged : FileError::WriteFailed,
+                      replacement_->cause == FileCause::None ? FileCause::Other : replacement_->cause};
         replacement_.reset();
     }
     positionLost_ = false;
-    return cause;
+    return result;
 }
 
 FileError RecordFile::takeError() {

@@ -5,6 +5,11 @@
 //
 // Only regular files are test files. A FIFO, socket, device or folder under the name (also behind a
 // symlink) is refused without reading from it, blocking on it or replacing it.
+//
+// A save goes through a temporary file renamed over the old one. Only where the folder refuses a new
+// file for lack of permission, and the file itself may be written, is it written in place: under an
+// exclusive lock that every open of an existing file waits for (a shared one, for at most LockWait),
+// and with the old content put back on any failure. Damaged says that putting it back failed too.
 
 #include "TQuestion.h"
 
@@ -20,6 +25,7 @@ enum class FileError : int {
     ReadFailed = 100,
     WriteFailed = 101,
     NotOpen = 103,
+    Damaged = 104, // a save in place failed and the old content could not be put back
 };
 
 // Why the last operation failed, in terms a person can act on. Kept beside the pending error: it names
@@ -34,8 +40,12 @@ enum class FileCause {
     ReadOnlyFileSystem, // the whole disk is mounted read-only
     InputOutput,        // the device reported an error
     EndOfFile,          // the file ends before the record that was read
+    Locked,             // another program kept the file locked for a save longer than LockWait
     Other,
 };
+
+// How long an open waits for a save in place by another program to finish.
+inline constexpr int LockWaitMilliseconds = 2000;
 
 class RecordFile {
 public:
@@ -50,8 +60,10 @@ public:
     void openExisting();
     // Creates the file, or replaces it when it is a regular file. What is written becomes the file's
     // content only when close() succeeds; until then, and after any failure, the old file stays
-    // exactly as it was.
+    // exactly as it was (or, in place, Damaged says it is not).
     void create();
+    // How many records a created file will hold, so that they are kept in one piece of memory.
+    void reserve(qint64 records);
     // Seeking past the end is not itself an error. After a failed seek reads fail until the next seek.
     void seek(qint64 record);
     // A read at or near the end copies only the bytes it got into the record, then fails.
@@ -63,7 +75,7 @@ public:
     [[nodiscard]] FileCause lastCause() const { return cause_; }
 
 private:
-    friend bool saveWholeFile(const QString& fileName, const QByteArray& bytes);
+    friend struct SaveResult saveWholeFile(const QString& fileName, const QByteArray& bytes);
     struct Replacement;
     // What create() prepares; nullptr, with the error, when the target cannot be replaced.
     static std::unique_ptr<Replacement> replace(const QString& fileName, FileError& error, FileCause& cause);
@@ -74,8 +86,8 @@ private:
         if (error != FileError::NotOpen || cause_ == FileCause::None)
             cause_ = cause;
     }
-    // Closes whatever is open, committing a created file; why that failed, or None.
-    FileCause release();
+    // Closes whatever is open, committing a created file.
+    struct SaveResult release();
 
     QString fileName_;
     std::unique_ptr<QFile> file_;              // opened existing
@@ -85,6 +97,12 @@ private:
     FileCause cause_ = FileCause::None;
 };
 
-// Replaces the file with these bytes, or leaves it exactly as it was and returns false: the same
-// rules as a created record file (only a regular file or nothing is replaced, every step checked).
-[[nodiscard]] bool saveWholeFile(const QString& fileName, const QByteArray& bytes);
+struct SaveResult {
+    FileError error = FileError::None; // None, AccessDenied or WriteFailed (the old file as it was), Damaged
+    FileCause cause = FileCause::None;
+    [[nodiscard]] bool saved() const { return error == FileError::None; }
+};
+
+// Replaces the file with these bytes, or leaves it exactly as it was: the same rules as a created
+// record file (only a regular file or nothing is replaced, every step checked).
+[[nodiscard]] SaveResult saveWholeFile(const QString& fileName, const QByteArray& bytes);

@@ -67,6 +67,8 @@ QString causeText(FileCause cause) {
         return QStringLiteral("ошибка ввода-вывода на устройстве");
     case FileCause::EndOfFile:
         return QStringLiteral("файл короче, чем в нём указано вопросов");
+    case FileCause::Locked:
+        return QStringLiteral("файл занят: его сохраняет другая программа");
     case FileCause::None:
     case FileCause::Other:
         break;
@@ -211,9 +213,9 @@ bool QuestionEditor::FormCloseQuery() {
     return mayDropWork();
 }
 
-void QuestionEditor::showError(const QString& doing, FileCause cause) {
-    window_.setStatusText(ErrorText,
-                          doing + QLatin1Char(' ') + quotedName(Target) + QStringLiteral(": ") + causeText(cause));
+void QuestionEditor::showError(const QString& doing, FileCause cause, const QString& left) {
+    window_.setStatusText(ErrorText, doing + QLatin1Char(' ') + quotedName(Target) + QStringLiteral(": ") +
+                                         causeText(cause) + left);
 }
 
 // The status speaks only of the last file command, so a success is never shown beside an old error.
@@ -286,16 +288,21 @@ bool QuestionEditor::save() {
 
     RecordFile file(Target);
     file.create();
-    saveFailed_ = file.takeError() != FileError::None;
-    if (!saveFailed_) {
+    FileError error = file.takeError();
+    if (error == FileError::None) {
+        file.reserve(Total);
         for (std::size_t row = 1; row <= Total; ++row)
             file.write(Questions[row]);
         // The old file is replaced only when every write and the close succeeded.
         file.close();
-        saveFailed_ = file.takeError() != FileError::None;
+        error = file.takeError();
     }
+    saveFailed_ = error != FileError::None;
     if (saveFailed_) {
-        showError(QStringLiteral("Не удалось сохранить"), file.lastCause());
+        showError(QStringLiteral("Не удалось сохранить"), file.lastCause(),
+                  error == FileError::Damaged
+                      ? QStringLiteral("; файл повреждён: прежнее содержимое вернуть не удалось")
+                      : QString());
         return false;
     }
     markSaved();

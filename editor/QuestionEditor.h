@@ -104,7 +104,8 @@ private:
     bool mayDropWork();
     bool save();
     void markSaved();
-    void showError(const QString& doing, FileCause cause);
+    // `left` says what a failed save left of the file, where that is not the file as it was.
+    void showError(const QString& doing, FileCause cause, const QString& left = QString());
     void clearStatus();
 
     EditorWindow& window_;

@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using fixture::cp1251;
@@ -538,6 +539,72 @@ private Q_SLOTS:
         check.open(target);
         QCOMPARE(check.question(2), QStringLiteral("на месте"));
         QCOMPARE(check.question(3), QStringLiteral("Вопрос 3"));
+
+        // Fewer questions than the file held leave no old tail behind.
+        QVERIFY(fixture::asOrdinaryUser([&] {
+            Editor e;
+            e.open(target);
+            e.apply(2, 1);
+            e.core.Save1Click();
+            return e.window.status.startsWith(QStringLiteral("Сохранено"));
+        }));
+        QCOMPARE(QFileInfo(target).size(), 2 * 784);
+    }
+
+    // Saves in place, over and over, while the runner loads the test: every load sees one whole
+    // version, never records of both.
+    void theRunnerNeverLoadsAHalfSavedTest() {
+        QTemporaryDir folder;
+        const QString target = folder.filePath("test.tst");
+        QByteArray versions[2];
+        for (int v = 0; v < 2; ++v)
+            for (int k = 1; k <= 40; ++k)
+                versions[v] += recordBytes(Record{40, 5, QByteArray(200, char('A' + v)), {"1", "2", "3", "4"}, 1});
+        QVERIFY(fixture::writeFile(target, versions[0]));
+        QVERIFY(
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        // Nobody may make a file here, the owner included (unless root): saves go in place.
+        QVERIFY(QFile::setPermissions(folder.path(),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const pid_t saver = fork();
+        QVERIFY(saver >= 0);
+        if (saver == 0) {
+            alarm(60);
+            if (geteuid() == 0 && (setgid(fixture::ordinaryGid()) != 0 || setuid(fixture::ordinaryUid()) != 0))
+                _exit(2);
+            for (int save = 0; save < 400; ++save)
+                if (!saveWholeFile(target, versions[(save + 1) % 2]).saved())
+                    _exit(1);
+            _exit(0);
+        }
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        int loads = 0, mixed = 0, refused = 0, status = 0;
+        for (;;) {
+            const bool done = waitpid(saver, &status, WNOHANG) == saver;
+            FakeRunnerWindow w;
+            TestRun run(w, [] { return 1u; });
+            if (!run.load()) {
+                ++refused;
+            } else {
+                ++loads;
+                const char first = run.questions()[1].QuestionText.bytes()[0];
+                for (size_t k = 2; k <= 40; ++k)
+                    if (run.questions()[k].QuestionText.bytes()[0] != first) {
+                        ++mixed;
+                        break;
+                    }
+            }
+            if (done)
+                break;
+        }
+        QDir::setCurrent(previous);
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qInfo("%d loads during 400 saves in place: %d mixed, %d refused", loads, mixed, refused);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(mixed, 0);
+        QCOMPARE(refused, 0);
+        QVERIFY(loads > 100);
     }
 
     // A save over a 12-question file that fails at some point: within the last buffer, part-way, at
@@ -552,6 +619,10 @@ private Q_SLOTS:
         QTest::newRow("no byte allowed") << 12 << 0 << false;
         QTest::newRow("locked folder, 13 under 10,000 bytes") << 13 << 10000 << true;
         QTest::newRow("locked folder, 300 under 100 KiB") << 300 << 100 * 1024 << true;
+        // In place and of the same size: the write itself fails, after overwriting part of the file.
+        QTest::newRow("locked folder, same size, fails in the first record") << 12 << 0 << true;
+        QTest::newRow("locked folder, same size, fails in a middle record") << 12 << 784 * 6 + 300 << true;
+        QTest::newRow("locked folder, same size, fails in the last record") << 12 << 784 * 11 + 500 << true;
     }
     void failedSaveKeepsTheOldFile() {
         QFETCH(int, questions);

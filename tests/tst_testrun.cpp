@@ -1,11 +1,17 @@
 #include "FakeRunnerWindow.h"
 #include "Fixtures.h"
+#include "RecordFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <set>
+#include <thread>
+#include <unistd.h>
 
 using fixture::Record;
 using fixture::recordBytes;
@@ -126,6 +132,39 @@ private Q_SLOTS:
             QVERIFY(QDir().rmdir("test.tst"));
         else
             QCOMPARE(fixture::readFile("test.tst"), bytes);
+    }
+
+    // A save in place by another program holds the file locked: the load waits for it, and a lock
+    // held for longer than the wait is a refusal, never a hang.
+    void aLockedTestIsWaitedForThenRefused() {
+        writeTest(fixture::numberedTest(4, 2));
+        const int fd = ::open("test.tst", O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        QElapsedTimer waited;
+        waited.start();
+        {
+            TestRun run(window, counting(1));
+            QVERIFY(!run.load());
+        }
+        QVERIFY2(waited.elapsed() >= LockWaitMilliseconds && waited.elapsed() < LockWaitMilliseconds + 2000,
+                 qPrintable(QString::number(waited.elapsed())));
+
+        // A save that ends within the wait.
+        QElapsedTimer released;
+        released.start();
+        std::thread closer([fd] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::close(fd);
+        });
+        TestRun run(window, counting(1));
+        const bool loaded = run.load();
+        closer.join();
+        QVERIFY(loaded);
+        QVERIFY(released.elapsed() >= 250);
     }
 
     void shortFileLeavesEmptyRows() {

@@ -39,6 +39,34 @@ std::optional<Format> formatOf(const QString& path) {
     return std::nullopt;
 }
 
+// Why a file could not be read or written, for the message that names it.
+QString causeText(FileCause cause) {
+    switch (cause) {
+    case FileCause::NotFound:
+        return QStringLiteral("no such file or folder");
+    case FileCause::NoPermission:
+        return QStringLiteral("no permission for the file or its folder");
+    case FileCause::NoSpace:
+        return QStringLiteral("no space left on the disk or in the quota");
+    case FileCause::TooLarge:
+        return QStringLiteral("larger than the 64 MiB a file of the kit may be, or than the system allows");
+    case FileCause::NotRegularFile:
+        return QStringLiteral("a folder, device, FIFO or socket stands under that name");
+    case FileCause::ReadOnlyFileSystem:
+        return QStringLiteral("the disk is read-only");
+    case FileCause::InputOutput:
+        return QStringLiteral("the device reported an input/output error");
+    case FileCause::EndOfFile:
+        return QStringLiteral("the file ends early");
+    case FileCause::Locked:
+        return QStringLiteral("another program is saving it");
+    case FileCause::None:
+    case FileCause::Other:
+        break;
+    }
+    return QStringLiteral("an unexpected error");
+}
+
 constexpr int UsageError = 2;
 constexpr int Refused = 1;
 
@@ -229,10 +257,15 @@ int main(int argc, char** argv) {
             QStringLiteral("%1: not written; fix the questions above, or give --lossy to write what can be written")
                 .arg(output),
             Refused);
-    if (!saveWholeFile(output, bytes))
-        return say(QStringLiteral("%1: cannot be written (a folder, device or read-only file, or no space); "
-                                  "nothing was changed")
-                       .arg(output),
+    const SaveResult saved = saveWholeFile(output, bytes);
+    if (saved.error == FileError::Damaged)
+        return say(QStringLiteral("%1: cannot be written (%2), and its old content could not be put back: the file is "
+                                  "damaged; restore it from a copy")
+                       .arg(output, causeText(saved.cause)),
                    Refused);
+    if (!saved.saved())
+        return say(
+            QStringLiteral("%1: cannot be written (%2); nothing was changed").arg(output, causeText(saved.cause)),
+            Refused);
     return lost ? Refused : 0;
 }
