@@ -260,10 +260,18 @@ RecordFile::RecordFile(QString fileName) : fileName_(std::move(fileName)) {}
 RecordFile::~RecordFile() = default;
 
 void RecordFile::openExisting() {
+    open(O_RDWR);
+}
+
+void RecordFile::openForReading() {
+    open(O_RDONLY);
+}
+
+void RecordFile::open(int access) {
     release();
     FileError error = FileError::None;
     FileCause cause = FileCause::None;
-    const int fd = openRegular(QFile::encodeName(fileName_), O_RDWR, error, cause);
+    const int fd = openRegular(QFile::encodeName(fileName_), access, error, cause);
     if (fd < 0) {
         fail(error, cause);
         return;
@@ -275,7 +283,7 @@ void RecordFile::openExisting() {
         return;
     }
     auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    if (!file->open(fd, access == O_RDONLY ? QIODevice::ReadOnly : QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         fail(FileError::AccessDenied, FileCause::Other);
         return;

@@ -58,6 +58,8 @@ public:
     // exists (a dangling symlink included); AccessDenied for anything that stands there but cannot be
     // opened so, or is not a regular file.
     void openExisting();
+    // The same, for reading only: for a program that never writes the file back.
+    void openForReading();
     // Creates the file, or replaces it when it is a regular file. What is written becomes the file's
     // content only when close() succeeds; until then, and after any failure, the old file stays
     // exactly as it was (or, in place, Damaged says it is not).
@@ -81,6 +83,7 @@ private:
     static std::unique_ptr<Replacement> replace(const QString& fileName, FileError& error, FileCause& cause);
 
     // An operation on a file that did not open fails for the reason the open failed.
+    void open(int access);
     void fail(FileError error, FileCause cause) {
         pending_ = error;
         if (error != FileError::NotOpen || cause_ == FileCause::None)

@@ -3,12 +3,16 @@
 #include "GiftFormat.h"
 #include "ListFormat.h"
 #include "MoodleXml.h"
+#include "PdfFormat.h"
 #include "TstFormat.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
+#include <cerrno>
 
 namespace {
 
@@ -82,8 +86,10 @@ class ConvertTest : public QObject {
         int status;
         QString errors;
     };
-    Run convert(const QStringList& arguments) {
+    Run convert(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         QProcess tool;
+        tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral(KIT_CONVERT_BINARY), arguments);
         if (!tool.waitForFinished(30000)) {
             tool.kill();
@@ -98,6 +104,18 @@ class ConvertTest : public QObject {
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         text.waitForFinished(30000);
         return QString::fromUtf8(text.readAllStandardOutput());
+    }
+
+    // The converter with failures preloaded that the kernel will not give on demand.
+    static QProcessEnvironment failing(const QMap<QString, QString>& settings) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KIT_FAILING_IO));
+        // The sanitizers' runtime need not come first when a test preloads its own library.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                               QStringLiteral(":verify_asan_link_order=0"));
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            environment.insert(it.key(), it.value());
+        return environment;
     }
 
 private Q_SLOTS:
@@ -123,6 +141,12 @@ private Q_SLOTS:
         QCOMPARE(back.error, QString());
         QVERIFY2(!losses.any(), qPrintable(losses.messages().join('\n')));
         QCOMPARE(tstBytes(back.test, 3), tst);
+        if (name == "xml") { // a well-formed document, whatever its texts hold
+            QXmlStreamReader xml(text);
+            while (!xml.atEnd())
+                xml.readNext();
+            QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        }
 
         // F → .tst → F, equal but for white space
         QVERIFY(fixture::writeFile(path("again.tst"), tstBytes(back.test, 3)));
@@ -268,6 +292,228 @@ private Q_SLOTS:
         QVERIFY(moved);
     }
 
+    // A save that cannot make its temporary file fails with the old file as it was, unless the folder
+    // only lacks permission: then it is written in place, and put back if that fails, or named
+    // damaged if putting it back fails too.
+    void savesThatCannotMakeATemporaryFile_data() {
+        QTest::addColumn<int>("createErrno");
+        QTest::addColumn<int>("pwriteAfter"); // bytes pwrite may write in all; -1 no limit
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("left"); // "old", "new" or "damaged"
+        QTest::newRow("no space for it") << ENOSPC << -1 << 1 << "no space left"
+                                         << "old";
+        QTest::newRow("over the quota") << EDQUOT << -1 << 1 << "no space left"
+                                        << "old";
+        QTest::newRow("a failing device") << EIO << -1 << 1 << "input/output error"
+                                          << "old";
+        QTest::newRow("no permission: in place") << EACCES << -1 << 0 << ""
+                                                 << "new";
+        QTest::newRow("in place, failing at once") << EACCES << 0 << 1 << "nothing was changed"
+                                                   << "old";
+        QTest::newRow("in place, failing, put back failing") << EACCES << 1000 << 1 << "the file is damaged"
+                                                             << "damaged";
+    }
+    void savesThatCannotMakeATemporaryFile() {
+        QFETCH(int, createErrno);
+        QFETCH(int, pwriteAfter);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(QString, left);
+        QTemporaryDir folder;
+        const QByteArray input = tstBytes(tricky(), 3);
+        const QByteArray old = fixture::numberedTest(6, 3);
+        QVERIFY(fixture::writeFile(path("in.tst"), input));
+        QVERIFY(fixture::writeFile(folder.filePath("out.tst"), old));
+        QMap<QString, QString> settings{{"KIT_FAIL_CREATE_UNDER", folder.path()},
+                                        {"KIT_FAIL_CREATE_ERRNO", QString::number(createErrno)}};
+        if (pwriteAfter >= 0)
+            settings.insert("KIT_FAIL_PWRITE_AFTER", QString::number(pwriteAfter));
+        const Run run = convert({path("in.tst"), folder.filePath("out.tst")}, failing(settings));
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.errors.contains(said), qPrintable(run.errors));
+        const QByteArray now = fixture::readFile(folder.filePath("out.tst"));
+        QCOMPARE(now == old, left == "old");
+        QCOMPARE(now == input, left == "new");
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.tst"});
+    }
+
+    // What no format can carry as text is named where it is read, dropped with --lossy, and never
+    // reaches a writer: every output reads back.
+    void uncarriableCharactersAreNamedAndDropped_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a lone surrogate from GIFT's HTML")
+            << "s.gift" << QByteArray("::Q::[html]Что &#xD800; это? {=a ~b ~c ~d}\n") << "U+D800";
+        QTest::newRow("a control character in the list")
+            << "c.txt" << QByteArray("ask 1\n\n? Что\x01 это?\n+ a\n- b\n- c\n- d\n") << "U+0001";
+        QTest::newRow("a NUL in CSV") << "n.csv"
+                                      << QByteArray("question,answer1,answer2,answer3,answer4,right\nЧто,a") +
+                                             QByteArray(1, '\0') + QByteArray("b,b,c,d,1\n")
+                                      << "U+0000";
+        QByteArray tst = fixture::numberedTest(2, 1);
+        tst[9] = '\x07';
+        QTest::newRow("a bell in a test file") << "b.tst" << tst << "U+0007";
+    }
+    void uncarriableCharactersAreNamedAndDropped() {
+        QFETCH(QString, input);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, named);
+        QVERIFY(fixture::writeFile(path(input), content));
+        for (const char* suffix : {"gift", "xml", "csv", "txt"}) {
+            const QString output = path("out." + QLatin1String(suffix));
+            QFile::remove(output);
+            const Run refused = convert({path(input), output, "--ask", "1"});
+            QCOMPARE(refused.status, 1);
+            QVERIFY2(refused.errors.contains(named), qPrintable(refused.errors));
+            QVERIFY(!QFile::exists(output));
+            const Run lossy = convert({path(input), output, "--ask", "1", "--lossy"});
+            QCOMPARE(lossy.status, 1);
+            Losses losses;
+            const QString written = QString::fromUtf8(fixture::readFile(output));
+            const ReadResult back = format(QLatin1String(suffix)).read(written, losses);
+            QVERIFY2(back.error.isEmpty(), qPrintable(QLatin1String(suffix) + ": " + back.error));
+            QVERIFY(!written.contains(QChar(0xFFFD)));
+        }
+    }
+
+    void limitsAndRefusals_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        const QString in = QStringLiteral("IN");
+        QTest::newRow("--variants 0") << QStringList{in, "v.pdf", "--variants", "0"} << 2
+                                      << "--variants takes a whole number from 1 to 100";
+        QTest::newRow("--variants 101") << QStringList{in, "v.pdf", "--variants", "101"} << 2 << "from 1 to 100";
+        QTest::newRow("--seed -1") << QStringList{in, "s.csv", "--seed", "-1"} << 2 << "from 0 to 4294967295";
+        QTest::newRow("--seed 4294967295") << QStringList{in, "s.csv", "--seed", "4294967295"} << 0 << "";
+        QTest::newRow("--seed 4294967296")
+            << QStringList{in, "s.csv", "--seed", "4294967296"} << 2 << "from 0 to 4294967295";
+        QTest::newRow("--ask -1") << QStringList{in, "a.tst", "--ask", "-1"} << 2 << "--ask takes a whole number";
+        QTest::newRow("the input as the output") << QStringList{in, in} << 2 << "is the INPUT as well";
+        QTest::newRow("one question") << QStringList{"ONE", "one.tst"} << 1 << "a test of 1 question that asks 1";
+    }
+    void limitsAndRefusals() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        const QByteArray list("# kept\nask 1\n\n? Два\n+ a\n- b\n- c\n- d\n\n? Три\n+ a\n- b\n- c\n- d\n");
+        QVERIFY(fixture::writeFile(path("in.txt"), list));
+        QVERIFY(fixture::writeFile(path("one.gift"), "::Q:: Один? {=a ~b ~c ~d}\n"));
+        for (QString& a : arguments)
+            a = a == "IN" ? path("in.txt") : a == "ONE" ? path("one.gift") : a.contains('.') ? path(a) : a;
+        const Run run = convert(arguments);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.errors.contains(said), qPrintable(run.errors));
+        QCOMPARE(fixture::readFile(path("in.txt")), list); // comments and all
+    }
+
+    // An input over the limit is refused before it is read; a PDF stops at its page limit.
+    void sizeLimits() {
+        {
+            QFile big(path("big.txt"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize((qint64{64} << 20) + 1));
+        }
+        const Run tooLarge = convert({path("big.txt"), path("big.gift")});
+        QCOMPARE(tooLarge.status, 1);
+        QVERIFY2(tooLarge.errors.contains("too large (65 MiB; the limit is 64 MiB)"), qPrintable(tooLarge.errors));
+        QFile::remove(path("big.txt"));
+
+        ExchangeTest many;
+        for (int k = 1; k <= 300; ++k)
+            many.questions.push_back({QString(250, QChar(u'в')),
+                                      {QString(120, QChar(u'а')), QString(120, QChar(u'б')), QString(120, QChar(u'в')),
+                                       QString(120, QChar(u'г'))},
+                                      1});
+        QVERIFY(fixture::writeFile(path("many.tst"), tstBytes(many, 100)));
+        const Run pages = convert({path("many.tst"), path("many.pdf"), "--variants", "100"});
+        QCOMPARE(pages.status, 1);
+        QVERIFY2(pages.errors.contains("would be more than 2000 pages"), qPrintable(pages.errors));
+        QVERIFY(!QFile::exists(path("many.pdf")));
+    }
+
+    // Pages are counted as they are laid out: a PDF that would need one more is refused. Each variant
+    // starts a page, and the key takes one of its own.
+    void pdfStopsAtItsPageLimit() {
+        std::mt19937 random(1);
+        const auto pdf = [&](int variants, int limit) {
+            return writePdf(tricky(), {QStringLiteral("t"), variants, 0, false, limit}, random).has_value();
+        };
+        QVERIFY(pdf(1, 2));
+        QVERIFY(!pdf(1, 1));
+        QVERIFY(pdf(3, 4));
+        QVERIFY(!pdf(3, 3));
+    }
+
+    // A test on a share it may only read, as an ordinary user: read all the same.
+    void aReadOnlyTestIsRead() {
+        fixture::openToOthers(dir.path());
+        QVERIFY(fixture::writeFile(path("ro.tst"), tstBytes(tricky(), 3)));
+        QVERIFY(QFile::setPermissions(path("ro.tst"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(fixture::asOrdinaryUser([&] {
+            const ReadResult read = readTst(path("ro.tst"));
+            return read.error.isEmpty() && read.test.questions.size() == tricky().questions.size();
+        }));
+        QVERIFY(fixture::asOrdinaryUser(
+            [&] { return readTst(path("none.tst")).error == "cannot be read: no such file or folder"; }));
+    }
+
+    // Entities are never read from outside the document, and an entity that stands for nothing is a
+    // named loss of its question, not an empty text.
+    void entitiesAreNamed_data() {
+        QTest::addColumn<QByteArray>("prologue");
+        QTest::addColumn<QByteArray>("use");
+        QTest::newRow("external") << QByteArray("<!DOCTYPE quiz [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>")
+                                  << QByteArray("&x;");
+        QTest::newRow("undeclared") << QByteArray() << QByteArray("&y;");
+    }
+    void entitiesAreNamed() {
+        QFETCH(QByteArray, prologue);
+        QFETCH(QByteArray, use);
+        QByteArray xml = "<?xml version=\"1.0\"?>" + prologue +
+                         "<quiz><question type=\"multichoice\"><questiontext "
+                         "format=\"plain_text\"><text>Q " +
+                         use + "</text></questiontext><single>true</single>";
+        for (int n = 0; n < 4; ++n)
+            xml += "<answer fraction=\"" + QByteArray(n == 0 ? "100" : "0") + "\"><text>a" + QByteArray::number(n) +
+                   "</text></answer>";
+        xml += "</question></quiz>";
+        QVERIFY(fixture::writeFile(path("e.xml"), xml));
+        const Run run = convert({path("e.xml"), path("e.txt")});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.errors.contains("question 1: (line 1) uses the entity " + use), qPrintable(run.errors));
+        QVERIFY(!run.errors.contains("root:"));
+    }
+
+    // A text that begins like one of GIFT's format markers comes back as it was.
+    void giftEscapesAMarkerAtTheStart() {
+        ExchangeTest test;
+        for (const char* start : {"[html]<b>x</b>", "[moodle]m", "[plain]p", "[markdown]*m*"})
+            test.questions.push_back({QString::fromLatin1(start), {"[html]a", "b", "c", "d"}, 1});
+        Losses losses;
+        const ReadResult back = readGift(writeGift(test, losses), losses);
+        QVERIFY(!losses.any());
+        QCOMPARE(back.test.questions.size(), test.questions.size());
+        for (std::size_t k = 0; k < test.questions.size(); ++k) {
+            QCOMPARE(back.test.questions[k].text, test.questions[k].text);
+            QCOMPARE(back.test.questions[k].answers[0], QStringLiteral("[html]a"));
+        }
+    }
+
+    // The converter never needs a display, whatever the environment names.
+    void aPdfNeedsNoDisplay() {
+        QVERIFY(fixture::writeFile(path("d.tst"), tstBytes(tricky(), 3)));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        const Run run = convert({path("d.tst"), path("d.pdf")}, environment);
+        QCOMPARE(run.status, 0);
+        QVERIFY(pdfText(path("d.pdf")).contains(QStringLiteral("Ключ")));
+    }
+
     // The printable test: every question and answer in order, then the key; each variant's key
     // names the right answers of its own order.
     void pdfHoldsTheQuestionsAndTheKey() {
@@ -331,5 +577,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ConvertTest)
+QTEST_MAIN(ConvertTest)
 #include "tst_convert.moc"

@@ -41,6 +41,23 @@ private Q_SLOTS:
         const QByteArray bytes = file.readAll();
         QCOMPARE(checkRunnerOn(bytes), QString());
         QCOMPARE(checkEditorOn(bytes), QString());
+        QCOMPARE(checkConverterOn(bytes), QString());
+    }
+
+    // The converter's own fixtures, as text of every format.
+    void keptTexts_data() {
+        QTest::addColumn<QString>("path");
+        QDirIterator files(QStringLiteral(KIT_TEST_DATA), QDir::Files);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
+        }
+    }
+    void keptTexts() {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(checkConverterOn(file.readAll()), QString());
     }
 };
 

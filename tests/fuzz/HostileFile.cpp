@@ -1,10 +1,16 @@
 #include "HostileFile.h"
 
+#include "CsvFormat.h"
 #include "FakeEditorWindow.h"
 #include "FakeRunnerWindow.h"
 #include "Fixtures.h"
+#include "GiftFormat.h"
+#include "ListFormat.h"
+#include "MoodleXml.h"
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace {
@@ -79,5 +85,48 @@ QString checkEditorOn(const QByteArray& bytes) {
     for (std::size_t row = 1; row < rows; ++row)
         if (std::memcmp(&again.core.questions()[row], &first.core.questions()[row], RecordSize) != 0)
             return QStringLiteral("row %1 opened differently from how it was saved").arg(row);
+    return {};
+}
+
+namespace {
+
+struct TextFormat {
+    const char* name;
+    std::function<ReadResult(const QString&, Losses&)> read;
+    std::function<QString(const ExchangeTest&, Losses&)> write;
+};
+
+const std::array<TextFormat, 4>& textFormats() {
+    static const std::array<TextFormat, 4> formats{{
+        {"GIFT", readGift, writeGift},
+        {"Moodle XML", readMoodleXml, writeMoodleXml},
+        {"CSV", readCsv, [](const ExchangeTest& test, Losses&) { return writeCsv(test); }},
+        {"list", readList, [](const ExchangeTest& test, Losses& losses) { return writeList(test, 1, losses); }},
+    }};
+    return formats;
+}
+
+} // namespace
+
+QString checkConverterOn(const QByteArray& bytes) {
+    const std::optional<QString> text = decodeUtf8(bytes);
+    if (!text)
+        return {};
+    for (const TextFormat& from : textFormats()) {
+        Losses losses;
+        ReadResult read = from.read(*text, losses);
+        if (!read.error.isEmpty())
+            continue;
+        dropUncarriable(read.test, losses);
+        for (const TextFormat& to : textFormats()) {
+            Losses written;
+            const QString output = to.write(read.test, written);
+            Losses again;
+            const ReadResult back = to.read(output, again);
+            if (!back.error.isEmpty())
+                return QStringLiteral("read as %1, written as %2, it does not read back: %3")
+                    .arg(QLatin1String(from.name), QLatin1String(to.name), back.error);
+        }
+    }
     return {};
 }

@@ -12,3 +12,7 @@
 
 // The editor opens the bytes, goes to and accepts every row, saves back, and opens the file again.
 [[nodiscard]] QString checkEditorOn(const QByteArray& bytes);
+
+// The bytes as a text file of each exchange format: whatever a reader accepts is written to every
+// format, and each output must read back.
+[[nodiscard]] QString checkConverterOn(const QByteArray& bytes);

@@ -3,6 +3,34 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+// Why a file could not be read or written, for the message that names it.
+QString fileCauseText(FileCause cause) {
+    switch (cause) {
+    case FileCause::NotFound:
+        return QStringLiteral("no such file or folder");
+    case FileCause::NoPermission:
+        return QStringLiteral("no permission for the file or its folder");
+    case FileCause::NoSpace:
+        return QStringLiteral("no space left on the disk or in the quota");
+    case FileCause::TooLarge:
+        return QStringLiteral("larger than the 64 MiB a file of the kit may be, or than the system allows");
+    case FileCause::NotRegularFile:
+        return QStringLiteral("a folder, device, FIFO or socket stands under that name");
+    case FileCause::ReadOnlyFileSystem:
+        return QStringLiteral("the disk is read-only");
+    case FileCause::InputOutput:
+        return QStringLiteral("the device reported an input/output error");
+    case FileCause::EndOfFile:
+        return QStringLiteral("the file ends early");
+    case FileCause::Locked:
+        return QStringLiteral("another program is saving it");
+    case FileCause::None:
+    case FileCause::Other:
+        break;
+    }
+    return QStringLiteral("an unexpected error");
+}
+
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
@@ -44,6 +72,48 @@ QString plainFromHtml(const QString& html) {
     }
     out += text.mid(at);
     return unifyLineBreaks(out).trimmed();
+}
+
+namespace {
+
+bool carriable(QChar ch) {
+    return !ch.isSurrogate() && (ch.unicode() >= 0x20 || ch == QLatin1Char('\n') || ch == QLatin1Char('\t')) &&
+           (ch.unicode() < 0x7F || ch.unicode() > 0x9F);
+}
+
+// The text without what cannot be carried; the first such character, for the message, in `dropped`.
+QString carried(const QString& text, std::optional<char32_t>& dropped) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += ch;
+            out += text[++i];
+        } else if (carriable(ch)) {
+            out += ch;
+        } else if (!dropped) {
+            dropped = ch.unicode();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void dropUncarriable(ExchangeTest& test, Losses& losses) {
+    int number = 0;
+    for (ExchangeQuestion& q : test.questions) {
+        ++number;
+        std::optional<char32_t> dropped;
+        q.text = carried(q.text, dropped);
+        for (QString& a : q.answers)
+            a = carried(a, dropped);
+        if (dropped)
+            losses.add(number,
+                       QStringLiteral("holds U+%1, a character no test text may hold; it is left out")
+                           .arg(QString::number(uint(*dropped), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    }
 }
 
 std::optional<ExchangeQuestion> singleAnswerQuestion(const QString& text, const std::vector<MarkedAnswer>& answers,

@@ -3,6 +3,8 @@
 // cannot hold can be found and reported before anything is written. Each format is one file pair
 // here: a reader into an ExchangeTest and a writer from one.
 
+#include "RecordFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,13 @@ using MarkedAnswer = std::pair<bool, QString>;
 [[nodiscard]] std::optional<ExchangeQuestion> singleAnswerQuestion(const QString& text,
                                                                    const std::vector<MarkedAnswer>& answers, int number,
                                                                    qint64 line, Losses& losses);
+
+// Drops what no format carries as text (a lone surrogate half, a control character other than a line
+// break or a tab), naming each question it was dropped from, so that no writer ever sees it.
+void dropUncarriable(ExchangeTest& test, Losses& losses);
+
+// Why a file could not be read or written, for the message that names it.
+[[nodiscard]] QString fileCauseText(FileCause cause);
 
 // Text files of the exchange formats are UTF-8; anything else is refused, never guessed.
 [[nodiscard]] std::optional<QString> decodeUtf8(const QByteArray& bytes);

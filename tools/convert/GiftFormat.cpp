@@ -4,8 +4,14 @@ namespace {
 
 const QString Special = QStringLiteral("~=#{}:");
 
+const std::array<QLatin1String, 4> Markers{QLatin1String("[html]"), QLatin1String("[moodle]"), QLatin1String("[plain]"),
+                                           QLatin1String("[markdown]")};
+
 QString escape(const QString& text) {
     QString out;
+    // A text that itself begins like a format marker must not be read as one.
+    if (std::any_of(Markers.begin(), Markers.end(), [&](QLatin1String marker) { return text.startsWith(marker); }))
+        out += QLatin1Char('\\');
     for (const QChar ch : text) {
         if (ch == QLatin1Char('\n'))
             out += QLatin1String("\\n");
@@ -45,10 +51,10 @@ qsizetype findUnescaped(const QString& text, QChar ch, qsizetype from = 0) {
 // HTML, and Moodle writes that question's answers in HTML too, unmarked.
 QString textOf(QString raw, bool& html) {
     raw = raw.trimmed();
-    for (const char* marker : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
-        if (raw.startsWith(QLatin1String(marker))) {
-            html = QLatin1String(marker) == QLatin1String("[html]");
-            raw = raw.mid(qsizetype(qstrlen(marker)));
+    for (const QLatin1String marker : Markers) {
+        if (raw.startsWith(marker)) {
+            html = marker == QLatin1String("[html]");
+            raw = raw.mid(marker.size());
             break;
         }
     }

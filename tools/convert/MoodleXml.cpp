@@ -5,6 +5,17 @@
 
 namespace {
 
+// An entity the document never declares is read as nothing, and named: the question it stood in
+// has lost that text.
+class UndeclaredEntities : public QXmlStreamEntityResolver {
+public:
+    QString resolveUndeclaredEntity(const QString& name) override {
+        names << name;
+        return QString(QLatin1String("")); // not null: read as empty text, not as an error
+    }
+    QStringList names;
+};
+
 // The <text> inside the current element (questiontext, answer, name), read in its own format.
 QString readText(QXmlStreamReader& xml) {
     const bool html = xml.attributes().value(QLatin1String("format")) == QLatin1String("html");
@@ -23,8 +34,17 @@ QString readText(QXmlStreamReader& xml) {
 ReadResult readMoodleXml(const QString& text, Losses& losses) {
     ReadResult result;
     QXmlStreamReader xml(text);
+    UndeclaredEntities undeclared;
+    xml.setEntityResolver(&undeclared);
     int number = 0;
-    if (xml.readNextStartElement() && xml.name() != QLatin1String("quiz"))
+    // Entities that name a file or an address are never read (nor should be): only named.
+    QStringList external;
+    while (!xml.atEnd() && !xml.hasError() && xml.readNext() != QXmlStreamReader::StartElement)
+        if (xml.tokenType() == QXmlStreamReader::DTD)
+            for (const QXmlStreamEntityDeclaration& entity : xml.entityDeclarations())
+                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
+                    external << entity.name().toString();
+    if (xml.tokenType() == QXmlStreamReader::StartElement && xml.name() != QLatin1String("quiz"))
         xml.raiseError(QStringLiteral("the document is not a <quiz>"));
     while (!xml.hasError() && xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("question")) {
@@ -38,6 +58,8 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
         }
         ++number;
         const auto line = xml.lineNumber();
+        const qint64 begin = xml.characterOffset();
+        const qsizetype undeclaredBefore = undeclared.names.size();
         ExchangeQuestion q;
         bool single = false;
         std::vector<MarkedAnswer> answers;
@@ -55,6 +77,16 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
         }
         if (xml.hasError())
             break;
+        QStringList unread = undeclared.names.mid(undeclaredBefore);
+        const QString source = text.mid(begin, xml.characterOffset() - begin);
+        for (const QString& name : external)
+            if (source.contains(QLatin1Char('&') + name + QLatin1Char(';')))
+                unread << name;
+        if (!unread.isEmpty()) {
+            losses.add(number, QStringLiteral("(line %1) uses the entity &%2;, which is not read: its text is left out")
+                                   .arg(line)
+                                   .arg(unread.constFirst()));
+        }
         if (type != QLatin1String("multichoice")) {
             losses.add(number,
                        QStringLiteral("(line %1) is a %2 question, not a multiple-choice one").arg(line).arg(type));

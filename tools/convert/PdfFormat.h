@@ -1,19 +1,27 @@
 #pragma once
-// A printable test: A4, a title line, numbered questions with answers lettered А–Г, and on the
-// last page the answer key. Several variants each get their own question order and key.
+// A printable test: A4 with 20 mm margins and 12-point type, a title line, numbered questions with
+// answers lettered А–Г, each question whole on one page, and at the end the answer key. Several
+// variants each get their own question order and key, and each starts on a page of its own.
 
 #include "Exchange.h"
 
+#include <optional>
 #include <random>
+
+// What a teacher may print at once; counted as the pages are laid out.
+inline constexpr int MaxPdfPages = 2000;
 
 struct PdfOptions {
     QString title;
     int variants = 1;
     int askCount = 0;            // questions in each variant, drawn without repetition; 0 for all
     bool shuffleAnswers = false; // done here per variant, so each variant has its own order
+    int pageLimit = MaxPdfPages;
 };
 
-// The PDF's bytes. Each variant after the first has its questions in an order of its own.
-[[nodiscard]] QByteArray writePdf(const ExchangeTest& test, const PdfOptions& options, std::mt19937& random);
+// The PDF's bytes, or nothing when it would have more than pageLimit pages. Each variant after the
+// first has its questions in an order of its own.
+[[nodiscard]] std::optional<QByteArray> writePdf(const ExchangeTest& test, const PdfOptions& options,
+                                                 std::mt19937& random);
 // The four answers in a new order, the right-answer mark moved with them.
 void shuffleAnswers(ExchangeQuestion& question, std::mt19937& random);

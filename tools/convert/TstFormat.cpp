@@ -25,7 +25,11 @@ void store(ShortString<Capacity>& field, const QString& text, const QByteArray& 
 ReadResult readTst(const QString& path) {
     ReadResult result;
     RecordFile file(path);
-    file.openExisting();
+    file.openForReading();
+    if (file.takeError() != FileError::None) {
+        result.error = QStringLiteral("cannot be read: %1").arg(fileCauseText(file.lastCause()));
+        return result;
+    }
     TQuestion header{};
     file.read(header);
     if (file.takeError() != FileError::None) {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,34 +40,6 @@ std::optional<Format> formatOf(const QString& path) {
     return std::nullopt;
 }
 
-// Why a file could not be read or written, for the message that names it.
-QString causeText(FileCause cause) {
-    switch (cause) {
-    case FileCause::NotFound:
-        return QStringLiteral("no such file or folder");
-    case FileCause::NoPermission:
-        return QStringLiteral("no permission for the file or its folder");
-    case FileCause::NoSpace:
-        return QStringLiteral("no space left on the disk or in the quota");
-    case FileCause::TooLarge:
-        return QStringLiteral("larger than the 64 MiB a file of the kit may be, or than the system allows");
-    case FileCause::NotRegularFile:
-        return QStringLiteral("a folder, device, FIFO or socket stands under that name");
-    case FileCause::ReadOnlyFileSystem:
-        return QStringLiteral("the disk is read-only");
-    case FileCause::InputOutput:
-        return QStringLiteral("the device reported an input/output error");
-    case FileCause::EndOfFile:
-        return QStringLiteral("the file ends early");
-    case FileCause::Locked:
-        return QStringLiteral("another program is saving it");
-    case FileCause::None:
-    case FileCause::Other:
-        break;
-    }
-    return QStringLiteral("an unexpected error");
-}
-
 constexpr int UsageError = 2;
 constexpr int Refused = 1;
 
@@ -75,16 +48,40 @@ int say(const QString& message, int status) {
     return status;
 }
 
-std::optional<int> number(const QCommandLineParser& parser, const QString& name, int& status) {
+// Every input is read whole, as the file layer holds a file it writes.
+constexpr qint64 MaxInputBytes = qint64{64} << 20;
+constexpr qint64 MaxVariants = 100;
+
+std::optional<qint64> number(const QCommandLineParser& parser, const QString& name, qint64 least, qint64 most,
+                             int& status) {
     if (!parser.isSet(name))
         return std::nullopt;
     bool ok = false;
-    const int value = parser.value(name).toInt(&ok);
-    if (!ok || value < 0) {
-        status = say(QStringLiteral("--%1 takes a whole number, not '%2'").arg(name, parser.value(name)), UsageError);
+    const qint64 value = parser.value(name).toLongLong(&ok);
+    if (!ok || value < least || value > most) {
+        status = say(QStringLiteral("--%1 takes a whole number from %2 to %3, not '%4'")
+                         .arg(name)
+                         .arg(least)
+                         .arg(most)
+                         .arg(parser.value(name)),
+                     UsageError);
         return std::nullopt;
     }
     return value;
+}
+
+// Also through a link of either kind: writing the input would lose it (and its comments) if anything
+// went wrong.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+QString questionCount(qint64 n) {
+    return n == 1 ? QStringLiteral("1 question") : QStringLiteral("%1 questions").arg(n);
 }
 
 ReadResult read(const QString& path, Format format, Losses& losses) {
@@ -116,11 +113,12 @@ ReadResult read(const QString& path, Format format, Losses& losses) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A PDF is laid out with Qt's fonts, which need a GUI application; the tool never shows a window.
+    // A PDF is laid out with Qt's fonts, which need a GUI application; the tool never shows a window,
+    // so it never needs a display, whatever the environment names.
     bool pdf = false;
     for (int i = 1; i < argc; ++i)
         pdf = pdf || QString::fromLocal8Bit(argv[i]).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    if (pdf && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (pdf)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app =
         pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
@@ -176,13 +174,13 @@ int main(int argc, char** argv) {
                        .arg(output),
                    UsageError);
     int status = 0;
-    const std::optional<int> ask = number(parser, QStringLiteral("ask"), status);
-    const std::optional<int> seed = number(parser, QStringLiteral("seed"), status);
-    const std::optional<int> variants = number(parser, QStringLiteral("variants"), status);
+    const std::optional<qint64> ask = number(parser, QStringLiteral("ask"), 0, 1000000, status);
+    const std::optional<qint64> seed = number(parser, QStringLiteral("seed"), 0, 4294967295, status);
+    const std::optional<qint64> variants = number(parser, QStringLiteral("variants"), 1, MaxVariants, status);
     if (status != 0)
         return status;
-    if (variants && *variants < 1)
-        return say(QStringLiteral("--variants takes 1 or more"), UsageError);
+    if (sameFile(input, output))
+        return say(QStringLiteral("%1: is the INPUT as well; write to another file").arg(output), UsageError);
     const bool lossy = parser.isSet(QStringLiteral("lossy"));
 
     const QFileInfo info(input);
@@ -190,12 +188,19 @@ int main(int argc, char** argv) {
         return say(QStringLiteral("%1: no such file").arg(input), Refused);
     if (!info.isFile())
         return say(QStringLiteral("%1: not a regular file").arg(input), Refused);
+    if (info.size() > MaxInputBytes)
+        return say(QStringLiteral("%1: too large (%2 MiB; the limit is %3 MiB)")
+                       .arg(input)
+                       .arg((info.size() + (1 << 20) - 1) >> 20)
+                       .arg(MaxInputBytes >> 20),
+                   Refused);
 
     Losses losses;
     ReadResult result = read(input, *from, losses);
     if (!result.error.isEmpty())
         return say(QStringLiteral("%1: %2").arg(input, result.error), Refused);
     ExchangeTest& test = result.test;
+    dropUncarriable(test, losses);
     const auto report = [&](const QString& file) {
         for (const QString& message : losses.messages())
             say(QStringLiteral("%1: %2").arg(file, message), Refused);
@@ -210,20 +215,18 @@ int main(int argc, char** argv) {
             shuffleAnswers(q, random);
 
     const int total = int(test.questions.size());
-    const int askCount = ask.value_or(test.askCount.value_or(std::max(1, total / 2)));
+    const int askCount = int(ask.value_or(test.askCount.value_or(std::max(1, total / 2))));
     Losses written;
     QByteArray bytes;
     switch (*to) {
     case Format::Tst: {
         if (!countsFit(total, askCount))
-            return say(
-                QStringLiteral("%1: a test of %2 questions that asks %3 is not one the kit runs: it needs 2 to 300 "
-                               "questions, 1 to 150 asked, and at least twice as many questions as asked; "
-                               "set --ask")
-                    .arg(output)
-                    .arg(total)
-                    .arg(askCount),
-                Refused);
+            return say(QStringLiteral("%1: a test of %2 that asks %3 is not one the kit runs: it needs 2 to 300 "
+                                      "questions, 1 to 150 asked, and at least twice as many questions as asked; "
+                                      "set --ask")
+                           .arg(output, questionCount(total))
+                           .arg(askCount),
+                       Refused);
         const QuestionTable rows = tstRecords(test, askCount, written);
         for (const TQuestion& row : rows)
             bytes.append(reinterpret_cast<const char*>(&row), sizeof row);
@@ -241,13 +244,22 @@ int main(int argc, char** argv) {
     case Format::List:
         bytes = writeList(test, askCount, written).toUtf8();
         break;
-    case Format::Pdf:
-        bytes = writePdf(
+    case Format::Pdf: {
+        const std::optional<QByteArray> pdfBytes = writePdf(
             test,
             {parser.isSet(QStringLiteral("title")) ? parser.value(QStringLiteral("title")) : info.completeBaseName(),
-             variants.value_or(1), ask.value_or(0), parser.isSet(QStringLiteral("shuffle-answers"))},
+             int(variants.value_or(1)), int(ask.value_or(0)), parser.isSet(QStringLiteral("shuffle-answers")),
+             MaxPdfPages},
             random);
+        if (!pdfBytes)
+            return say(QStringLiteral("%1: would be more than %2 pages; print fewer variants or questions (--variants, "
+                                      "--ask)")
+                           .arg(output)
+                           .arg(MaxPdfPages),
+                       Refused);
+        bytes = *pdfBytes;
         break;
+    }
     }
     for (const QString& message : written.messages())
         say(QStringLiteral("%1: %2").arg(output, message), Refused);
@@ -261,11 +273,11 @@ int main(int argc, char** argv) {
     if (saved.error == FileError::Damaged)
         return say(QStringLiteral("%1: cannot be written (%2), and its old content could not be put back: the file is "
                                   "damaged; restore it from a copy")
-                       .arg(output, causeText(saved.cause)),
+                       .arg(output, fileCauseText(saved.cause)),
                    Refused);
     if (!saved.saved())
         return say(
-            QStringLiteral("%1: cannot be written (%2); nothing was changed").arg(output, causeText(saved.cause)),
+            QStringLiteral("%1: cannot be written (%2); nothing was changed").arg(output, fileCauseText(saved.cause)),
             Refused);
     return lost ? Refused : 0;
 }
