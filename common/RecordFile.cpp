@@ -171,7 +171,7 @@ private:
         bool ok = file.write(content) == content.size() && file.flush() && file.error() == QFileDevice::NoError;
         if (ok && old)
             keepOwner(file.handle(), *old);
-        ok = ok && ::fsync(file.handle()) == 0;
+        ok = ok && ::fdatasync(file.handle()) == 0;
         if (!ok) {
             failed(causeOf(errno));
             file.cancelWriting();

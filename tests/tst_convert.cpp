@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +203,31 @@ private Q_SLOTS:
                                        << QByteArray("<quiz><question type=\"multichoice\"><single>true</quiz>")
                                        << "line 1: ";
         QTest::newRow("CSV header") << "bad.csv" << QByteArray("q,a,b,c,d,r\n") << "line 1: the header must be";
+        QTest::newRow("GIFT: no right answer") << "none.gift" << QByteArray("Вопрос {~да ~нет ~может ~никогда}\n")
+                                               << "question 1: (line 1) has 0 right answers";
+        QTest::newRow("GIFT: partial credit is not right")
+            << "part.gift" << QByteArray("Вопрос {~%50%да ~нет ~может ~никогда}\n")
+            << "question 1: (line 1) has 0 right answers";
+        QByteArray xml = "<quiz><question type=\"multichoice\"><questiontext format=\"plain_text\"><text>Q</text>"
+                         "</questiontext><single>true</single>";
+        for (const char* fraction : {"50", "0", "0", "0"})
+            xml += QByteArray("<answer fraction=\"") + fraction + "\"><text>a</text></answer>";
+        QTest::newRow("XML: partial credit is not right") << "part.xml" << xml + "</question></quiz>"
+                                                          << "question 1: (line 1) has 0 right answers";
+        QTest::newRow("list: five answers")
+            << "five.txt" << QByteArray("? Q\n+ a\n- b\n- c\n- d\n- e\n") << "question 1: (line 1) has 5 answers";
+        QTest::newRow("list: a question with no answers")
+            << "bare.txt" << QByteArray("? Q\n\n? R\n+ a\n- b\n- c\n- d\n") << "question 1: (line 1) has 0 answers";
+        QTest::newRow("list: a bad ask line")
+            << "ask.txt" << QByteArray("ask many\n? Q\n+ a\n- b\n- c\n- d\n") << "line 1: 'ask' takes a whole number";
+        QTest::newRow("list: only comments")
+            << "comments.txt" << QByteArray("# nothing\n# here\n") << "holds no question that can be converted";
+        QTest::newRow("an empty file") << "empty.gift" << QByteArray() << "holds no question that can be converted";
+        QTest::newRow(".tst cut short") << "short.tst" << fixture::numberedTest(4, 2).left(3 * 784 + 100)
+                                        << "it holds 3 of the 4 questions its counts say";
+        QByteArray high = fixture::numberedTest(4, 2);
+        high[784 + 780] = 5;
+        QTest::newRow(".tst right answer 5") << "high.tst" << high << "question 2: names answer 5 as the right one";
     }
     void refusals() {
         QFETCH(QString, name);
@@ -259,6 +286,206 @@ private Q_SLOTS:
         QCOMPARE(run.status, 1);
         QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
         QVERIFY(QFileInfo(path(output)).size() > 0);
+    }
+
+    // Usage errors are 2, a file that cannot be read is 1, each with its message and no output.
+    void usageAndMissingInput_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a PDF as input") << QStringList{"in.pdf", "out.tst"} << 2 << "cannot read this kind of file";
+        QTest::newRow("a missing input") << QStringList{"missing.gift", "out.tst"} << 1 << "missing.gift: no such file";
+        QTest::newRow("two inputs") << QStringList{"four.gift", "four.gift", "out.tst"} << 2
+                                    << "give one INPUT and one OUTPUT";
+    }
+    void usageAndMissingInput() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QVERIFY(fixture::writeFile(path("four.gift"), "a {=1 ~2 ~3 ~4}\n\nb {=1 ~2 ~3 ~4}\n"));
+        QVERIFY(fixture::writeFile(path("in.pdf"), "%PDF-1.4"));
+        for (QString& a : arguments)
+            a = path(a);
+        QFile::remove(path("out.tst"));
+        const Run run = convert(arguments);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.errors.contains(said), qPrintable(run.errors));
+        QVERIFY(!QFile::exists(path("out.tst")));
+    }
+
+    // A write that fails is reported with status 1, and leaves what stood there as it was.
+    void failedWritesAreReported_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a folder") << "FOLDER"
+                                  << "a folder, device, FIFO or socket stands under that name";
+        QTest::newRow("a read-only file") << "READONLY"
+                                          << "no permission for the file or its folder";
+        QTest::newRow("/dev/full") << "/dev/full"
+                                   << "a folder, device, FIFO or socket stands under that name";
+        QTest::newRow("a missing folder") << "MISSING"
+                                          << "no such file or folder";
+    }
+    void failedWritesAreReported() {
+        QFETCH(QString, target);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        fixture::openToOthers(folder.path());
+        QVERIFY(fixture::writeFile(folder.filePath("in.gift"), "a {=1 ~2 ~3 ~4}\n\nb {=1 ~2 ~3 ~4}\n"));
+        QString output = target;
+        if (target == "FOLDER") {
+            output = folder.filePath("out.gift");
+            QVERIFY(QDir().mkdir(output));
+        } else if (target == "READONLY") {
+            output = folder.filePath("out.gift");
+            QVERIFY(fixture::writeFile(output, "old"));
+            QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (target == "MISSING") {
+            output = folder.filePath("no/out.gift");
+        } else {
+            output = target + QStringLiteral(".gift");
+            QVERIFY(QFile::link(target, folder.filePath("full.gift")));
+            output = folder.filePath("full.gift");
+        }
+        // Root writes through read-only modes: run as an ordinary user.
+        QStringList arguments{folder.filePath("in.gift"), output};
+        QString program = QStringLiteral(KIT_CONVERT_BINARY);
+        if (geteuid() == 0) {
+            arguments = QStringList{"--reuid=" + QString::number(fixture::ordinaryUid()),
+                                    "--regid=" + QString::number(fixture::ordinaryGid()), "--clear-groups", program} +
+                        arguments;
+            program = QStringLiteral("setpriv");
+        }
+        QProcess tool;
+        tool.start(program, arguments);
+        QVERIFY(tool.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(errors.contains(said) && errors.contains("nothing was changed"), qPrintable(errors));
+        if (target == "READONLY")
+            QCOMPARE(fixture::readFile(output), QByteArray("old"));
+        if (target == "FOLDER")
+            QVERIFY(QFileInfo(output).isDir());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 target == "READONLY" ? 2 : 1 + (target.startsWith('/') ? 1 : 0));
+    }
+
+    // The options win over what the input says it asks.
+    void askOverridesTheInput() {
+        QVERIFY(fixture::writeFile(path("six.tst"), fixture::numberedTest(6, 3)));
+        QCOMPARE(convert({path("six.tst"), path("six-1.tst"), "--ask", "1"}).status, 0);
+        QCOMPARE(readTst(path("six-1.tst")).test.askCount, 1);
+        QVERIFY(fixture::writeFile(path("six.txt"),
+                                   QByteArray("ask 3\n\n") + QByteArray("? a\n+ 1\n- 2\n- 3\n- 4\n\n").repeated(6)));
+        QCOMPARE(convert({path("six.txt"), path("six-2.tst"), "--ask", "2"}).status, 0);
+        QCOMPARE(readTst(path("six-2.tst")).test.askCount, 2);
+        QCOMPARE(convert({path("six.txt"), path("six-3.tst")}).status, 0);
+        QCOMPARE(readTst(path("six-3.tst")).test.askCount, 3);
+        // The editor's largest test converts.
+        QVERIFY(fixture::writeFile(path("max.tst"), fixture::numberedTest(300, 150)));
+        QCOMPARE(convert({path("max.tst"), path("max.gift")}).status, 0);
+        QCOMPARE(convert({path("max.gift"), path("max-back.tst"), "--ask", "150"}).status, 0);
+        QCOMPARE(fixture::readFile(path("max-back.tst")), fixture::readFile(path("max.tst")));
+        // A blank line between CSV rows is passed over.
+        QVERIFY(fixture::writeFile(path("gaps.csv"),
+                                   "question,answer1,answer2,answer3,answer4,right\na,1,2,3,4,1\n\nb,1,2,3,4,2\n"));
+        QCOMPARE(convert({path("gaps.csv"), path("gaps.tst"), "--ask", "1"}).status, 0);
+        QCOMPARE(readTst(path("gaps.tst")).test.questions.size(), size_t(2));
+    }
+
+    // HTML from a learning system becomes the text it shows.
+    void htmlToText_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("<br/>") << "a<br/>b"
+                               << "a\nb";
+        QTest::newRow("<br />") << "a<br />b"
+                                << "a\nb";
+        QTest::newRow("<br>") << "a<BR>b"
+                              << "a\nb";
+        QTest::newRow("&amp; last") << "&amp;lt;x&amp;gt;"
+                                    << "&lt;x&gt;";
+        QTest::newRow("paragraphs") << "<p>a</p><p>b</p>"
+                                    << "a\nb";
+        QTest::newRow("numeric") << "&#1071;&#x44F;"
+                                 << "Яя";
+    }
+    void htmlToText() {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(plainFromHtml(html), text);
+    }
+
+    // A plain-text XML <text> is trimmed of the indentation around it.
+    void indentedXmlTextIsTrimmed() {
+        QByteArray xml =
+            "<quiz>\n  <question type=\"multichoice\">\n    <questiontext format=\"plain_text\">\n"
+            "      <text>\n        Вопрос\n      </text>\n    </questiontext>\n    <single>true</single>\n";
+        for (const char* fraction : {"100", "0", "0", "0"})
+            xml += QByteArray("    <answer fraction=\"") + fraction + "\">\n      <text>  a  </text>\n    </answer>\n";
+        xml += "  </question>\n</quiz>\n";
+        Losses losses;
+        const ReadResult read = readMoodleXml(QString::fromUtf8(xml), losses);
+        QCOMPARE(read.test.questions.size(), size_t(1));
+        QCOMPARE(read.test.questions[0].text, QStringLiteral("Вопрос"));
+        QCOMPARE(read.test.questions[0].answers[0], QStringLiteral("a"));
+    }
+
+    // A question with an empty line in it, and an answer with a line break where a format holds one.
+    void lineBreaksSurviveEveryFormat_data() { roundTrips_data(); }
+    void lineBreaksSurviveEveryFormat() {
+        QFETCH(QString, name);
+        ExchangeTest test;
+        test.questions.push_back({QStringLiteral("Первая\n\nтретья строка"), {"a", "b", "c", "d"}, 2});
+        Losses losses;
+        const QString text = format(name).write(test, losses);
+        QVERIFY(!losses.any());
+        const ReadResult back = format(name).read(text, losses);
+        QVERIFY2(back.error.isEmpty() && !losses.any(), qPrintable(back.error + losses.messages().join('\n')));
+        QCOMPARE(back.test.questions.size(), size_t(1));
+        QCOMPARE(back.test.questions[0].text, test.questions[0].text);
+        if (name == "gift")
+            QVERIFY(text.contains(QStringLiteral("Первая\\n\\nтретья")));
+        if (name == "txt") { // a list answer is one line: a break in one is named
+            test.questions[0].answers[1] = QStringLiteral("две\nстроки");
+            Losses named;
+            static_cast<void>(format(name).write(test, named));
+            QVERIFY(named.messages().join('\n').contains("answer 2 has a line break"));
+        }
+    }
+
+    // A PDF variant of 10 of 20 questions draws 10 different ones, not always the first ten, and with
+    // shuffled answers the key follows the order printed.
+    void pdfDrawsTheQuestionsAsked() {
+        ExchangeTest twenty;
+        for (int k = 1; k <= 20; ++k)
+            twenty.questions.push_back({QStringLiteral("Вопрос номер %1").arg(k), {"a", "b", "c", "d"}, 1});
+        QVERIFY(fixture::writeFile(path("twenty.tst"), tstBytes(twenty, 10)));
+        QSet<int> seen;
+        for (const char* seed : {"1", "2"}) {
+            QCOMPARE(convert({path("twenty.tst"), path("ten.pdf"), "--ask", "10", "--seed", seed}).status, 0);
+            const QString text = pdfText(path("ten.pdf"));
+            QSet<int> drawn;
+            for (auto it = QRegularExpression(QStringLiteral("Вопрос номер (\\d+)")).globalMatch(text); it.hasNext();)
+                drawn << it.next().captured(1).toInt();
+            QCOMPARE(drawn.size(), 10);
+            seen += drawn;
+        }
+        QVERIFY2(seen.size() > 10, "two seeds drew the same ten questions");
+
+        QCOMPARE(convert({path("twenty.tst"), path("mixed.pdf"), "--shuffle-answers", "--seed", "5"}).status, 0);
+        const QString mixed = pdfText(path("mixed.pdf"));
+        const QString key = mixed.mid(mixed.lastIndexOf(QStringLiteral("Ключ"))).simplified();
+        int moved = 0;
+        for (int k = 1; k <= 20; ++k) {
+            // The right answer is "a" wherever the shuffle put it; the key names that letter.
+            const qsizetype at = mixed.indexOf(QStringLiteral("%1. ").arg(k));
+            const auto right = QRegularExpression(QStringLiteral("([АБВГ])\\) a\\b")).match(mixed, at);
+            QVERIFY(right.hasMatch());
+            QVERIFY2(key.contains(QStringLiteral("%1 — %2").arg(k).arg(right.captured(1))), qPrintable(key));
+            moved += right.captured(1) != QStringLiteral("А");
+        }
+        QVERIFY(moved > 5);
     }
 
     void countsFollowTheEditorsRules() {

@@ -22,7 +22,7 @@ warnings.simplefilter("ignore", DeprecationWarning)  # libatspi 2.46 marks the A
 
 TIMEOUT = 15.0
 # A whole scenario ends well within CTest's limit, so its own clean-up always runs.
-SCENARIO_LIMIT = 60
+SCENARIO_LIMIT = 60  # CTest allows 75
 
 
 class Failure(Exception):

@@ -22,7 +22,7 @@ void store(ShortString<Capacity>& field, const QString& text, const QByteArray& 
 
 } // namespace
 
-ReadResult readTst(const QString& path) {
+ReadResult readTst(const QString& path, Losses* losses) {
     ReadResult result;
     RecordFile file(path);
     file.openForReading();
@@ -56,6 +56,9 @@ ReadResult readTst(const QString& path) {
         for (int n = 1; n <= 4; ++n)
             q.answers[std::size_t(n - 1)] = displayText(answer(row, n).bytes());
         q.right = row.CorrectAnswer <= 4 ? row.CorrectAnswer : 0;
+        if (row.CorrectAnswer > 4 && losses)
+            losses->add(k, QStringLiteral("names answer %1 as the right one; a test question has four")
+                               .arg(row.CorrectAnswer));
         result.test.questions.push_back(q);
     }
     file.close();

@@ -86,7 +86,7 @@ QString questionCount(qint64 n) {
 
 ReadResult read(const QString& path, Format format, Losses& losses) {
     if (format == Format::Tst)
-        return readTst(path);
+        return readTst(path, &losses);
     QFile file(path);
     ReadResult failed;
     if (!file.open(QIODevice::ReadOnly)) {
