@@ -615,6 +615,89 @@ def scenario_take_installed(d, folder):
     check(os.listdir(scratch) == [], "a refused file left a folder behind")
 
 
+def scenario_take_as_a_student(d, folder):
+    """korvane-take as an ordinary user (nobody, when the tests run as root, since root reads and
+    writes through any mode): a test file of someone else's that the student may only read, files
+    the runner refuses, and the command line's mistakes, each with its own status and message."""
+    ordinary = os.geteuid() == 0
+    place = tempfile.mkdtemp(prefix="kit-student-")  # the scenario's own folder is private to root
+    try:
+        os.chmod(place, 0o755)
+        home = os.path.join(place, "home")
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(runtime)
+        scratch = os.path.join(place, "tmp")
+        os.mkdir(scratch, 0o1777)
+        os.chmod(scratch, 0o1777)
+        if ordinary:
+            for path in (home, runtime):
+                os.chown(path, 65534, 65534)
+        os.chmod(runtime, 0o700)
+
+        def take(*args):
+            argv = [os.path.join(d.bin_dir, "korvane-take"), *args]
+            if ordinary:
+                argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *argv]
+            env = {k: v for k, v in d.env.items() if k not in ("DBUS_SESSION_BUS_ADDRESS",)}
+            suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan-suppressions.txt")
+            env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                       XDG_CACHE_HOME=os.path.join(home, "cache"), TMPDIR=scratch, QT_QPA_PLATFORM="xcb",
+                       LSAN_OPTIONS=f"suppressions={suppressions}")
+            return subprocess.Popen(argv, cwd=place, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, start_new_session=True)
+
+        def windows():
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Test$"], env=d.env,
+                                  capture_output=True, text=True).stdout.split()
+
+        theirs = os.path.join(place, "чужой тест.tst")
+        write(theirs, numbered_test(6, 3))
+        os.chmod(theirs, 0o444)  # root's, read-only: the student may only read it
+        runner = take(theirs)
+        window = wait_for("the runner's window", lambda: (windows() or [None])[0])
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=d.env, capture_output=True,
+                                  text=True, check=True).stdout
+        at = dict(line.split("=") for line in geometry.split())
+        # "Закрыть" sits at 456, 456 and is 75 × 25.
+        d.xdotool("mousemove", str(int(at["X"]) + 456 + 37), str(int(at["Y"]) + 456 + 12), "click", "1")
+        status = runner.wait(timeout=TIMEOUT)
+        check(status == 0, f"a read-only test of someone else's: status {status}, {runner.stderr.read()!r}")
+        check(read(theirs) == numbered_test(6, 3), "the test file was changed")
+        check(os.listdir(scratch) == [], f"korvane-take left {os.listdir(scratch)} behind")
+
+        unreadable = os.path.join(place, "закрытый.tst")
+        write(unreadable, numbered_test(6, 3))
+        os.chmod(unreadable, 0o000)
+        refused_by_runner = [("empty", b""), ("cut short", numbered_test(6, 3)[:700]),
+                             ("counts out of range", numbered_test(6, 4))]
+        for name, data in refused_by_runner:
+            path = os.path.join(place, f"{name}.tst")
+            write(path, data)
+            os.chmod(path, 0o444)
+        os.mkfifo(os.path.join(place, "канал.tst"))
+        cases = [(f"the runner refuses a file {name}", [os.path.join(place, f"{name}.tst")], 1,
+                  "holds no test that can be run") for name, _ in refused_by_runner]
+        cases += [("a missing file", [os.path.join(place, "нет.tst")], 2, "does not exist"),
+                  ("not a regular file", [os.path.join(place, "канал.tst")], 2, "is not a regular file"),
+                  ("two files", [theirs, theirs], 2, "give exactly one test file"),
+                  ("an unknown option", ["--bogus"], 2, "unknown option")]
+        if ordinary:
+            cases.append(("an unreadable file", [unreadable], 2, "cannot be read; check its permissions"))
+        for name, args, expected, said in cases:
+            refused = take(*args)
+            out, err = refused.communicate(timeout=TIMEOUT)
+            check(refused.returncode == expected, f"{name}: status {refused.returncode}, not {expected}: {err!r}")
+            check(said in err.decode(), f"{name}: the message {err.decode()!r} does not say {said!r}")
+            check(not windows(), f"{name}: a window was shown")
+        helped = take("--help")
+        out, err = helped.communicate(timeout=TIMEOUT)
+        check(helped.returncode == 0 and out.decode().startswith("Usage: korvane-take FILE"), f"--help: {out!r}")
+        check(os.listdir(scratch) == [], "a refused file left a folder behind")
+    finally:
+        subprocess.run(["chmod", "-R", "u+rwx", place])
+        shutil.rmtree(place, ignore_errors=True)
+
+
 class Orca:
     """Orca, the screen reader, in the desktop's own session: speech goes through speech-dispatcher to
     libao's null driver (the default audio output is missing here and once made Orca hang for good),
