@@ -362,7 +362,6 @@ void TForm1::setMemoText(const QString& text) {
     Memo1->setPlainText(text);
     settingMemo_ = false;
     memoKept_ = memoText();
-    memoKeptCursor_ = 0;
 }
 
 void TForm1::Memo1Change() {
@@ -373,13 +372,13 @@ void TForm1::Memo1Change() {
     QTextCursor cursor = Memo1->textCursor();
     if (kept == typed) {
         memoKept_ = typed;
-        memoKeptCursor_ = cursor.position();
         return;
     }
     // Put back what the field can hold: the edit without what cannot be stored, or, when it would
     // not fit, the text before it.
     const QString shown = kept.value_or(memoKept_);
-    const int position = kept ? cursor.position() - int(typed.size() - kept->size()) : memoKeptCursor_;
+    // The caret stays where the author typed: before what was left out, or before the refused edit.
+    const int position = cursor.position() - int(typed.size() - shown.size());
     settingMemo_ = true;
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -389,7 +388,6 @@ void TForm1::Memo1Change() {
     cursor.setPosition(std::clamp(position, 0, int(shown.size())));
     Memo1->setTextCursor(cursor);
     memoKept_ = shown;
-    memoKeptCursor_ = cursor.position();
 }
 QString TForm1::editText(int number) {
     return edit(number)->text();

@@ -121,6 +121,5 @@ private:
     QFileDialog* saveDialog_ = nullptr;
     // The memo's text as last accepted, to go back to when an edit would not fit.
     QString memoKept_;
-    int memoKeptCursor_ = 0;
     bool settingMemo_ = false;
 };

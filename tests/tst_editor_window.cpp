@@ -237,6 +237,36 @@ private Q_SLOTS:
                             qsizetype(form.editor().questions()[1].Answer1.bytes().size())));
     }
 
+    // A character the field refuses leaves the caret where the author was typing.
+    void aRefusedCharacterLeavesTheCaret() {
+        TForm1 form;
+        showAndActivate(form);
+        click(form.Button3);
+        form.Edit1->setFocus();
+        typeText(form.Edit1, QStringLiteral("абв"));
+        form.Edit1->setCursorPosition(1);
+        typeText(form.Edit1, QStringLiteral("×"));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("абв"));
+        QCOMPARE(form.Edit1->cursorPosition(), 1);
+        typeText(form.Edit1, QStringLiteral("г"));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("агбв"));
+
+        form.Memo1->setFocus();
+        typeText(form.Memo1, QStringLiteral("где\nкто"));
+        QTextCursor cursor = form.Memo1->textCursor();
+        cursor.setPosition(2);
+        form.Memo1->setTextCursor(cursor);
+        typeText(form.Memo1, QStringLiteral("€×"));
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("гд€е\nкто"));
+        QCOMPARE(form.Memo1->textCursor().position(), 3);
+        form.Memo1->setPlainText(QString(254, QChar(u'ы')));
+        cursor.setPosition(100);
+        form.Memo1->setTextCursor(cursor);
+        QTest::keyClick(form.Memo1, Qt::Key_Return); // would not fit: refused whole
+        QCOMPARE(form.Memo1->toPlainText().size(), 254);
+        QCOMPARE(form.Memo1->textCursor().position(), 100);
+    }
+
     void spinFieldsHoldToTheirRange_data() {
         QTest::addColumn<int>("field"); // 1..3
         QTest::addColumn<QString>("typed");

@@ -368,6 +368,10 @@ private Q_SLOTS:
         QTest::newRow("5 of 5 opens as 10") << fixture::numberedTest(5, 5) << 10 << 5 << 5;
         QTest::newRow("ask 0 opens as 1") << fixture::numberedTest(4, 0) << 4 << 1 << 4;
         QTest::newRow("trailing bytes") << fixture::numberedTest(3, 1) + "tail" << 3 << 1 << 3;
+        QByteArray disagreeing = fixture::numberedTest(6, 3);
+        fixture::putInt32(disagreeing, 0, 4); // the first record says 4 questions, 2 asked
+        fixture::putInt32(disagreeing, 4, 2);
+        QTest::newRow("counts from the first record") << disagreeing << 4 << 2 << 4;
     }
     void openSizesTheTableByTheFileCounts() {
         QFETCH(QByteArray, bytes);

@@ -254,6 +254,73 @@ private Q_SLOTS:
         QVERIFY(form.Lab1->font().pixelSize() < 11 && form.Lab1->twoLines()); // 128 wide letters
     }
 
+    // An answer that would fit one line only below the base size is drawn in two lines at the base
+    // size or above, never in one line of tiny type.
+    void anAnswerTooWideForOneLineAtTheBaseSizeTakesTwo() {
+        const int room = 551 - 2 * 32;
+        QFont face = TForm1(seeded()).Lab1->font();
+        QString text;
+        for (int n = 1; n <= 128; ++n) {
+            text = QString(n, QLatin1Char('n'));
+            face.setPixelSize(11);
+            const bool tooWideAtBase = QFontMetrics(face).horizontalAdvance(text) > room;
+            face.setPixelSize(9);
+            if (tooWideAtBase && QFontMetrics(face).horizontalAdvance(text) <= room)
+                break;
+        }
+        QVERIFY(text.size() < 128);
+        QByteArray file;
+        for (int k = 1; k <= 2; ++k)
+            file += fixture::recordBytes(fixture::Record{2, 1, "q", {text.toLatin1(), "b", "c", "d"}, 1});
+        QVERIFY(fixture::writeFile("test.tst", file));
+        TForm1 form(seeded());
+        showAndActivate(form);
+        click(form.Button1);
+        QVERIFY(form.Lab1->twoLines());
+        QVERIFY2(form.Lab1->font().pixelSize() >= 11, qPrintable(QString::number(form.Lab1->font().pixelSize())));
+    }
+
+    // Only what a person can answer is answered: an empty answer is no Tab stop, and only a press and
+    // a release of the left button on the answer count as a click.
+    void onlyARealClickOnAShownAnswerAnswers() {
+        QByteArray file;
+        for (int k = 1; k <= 2; ++k)
+            file += fixture::recordBytes(fixture::Record{2, 1, "q", {"a", "", "c", "d"}, 1});
+        QVERIFY(fixture::writeFile("test.tst", file));
+        TForm1 form(seeded());
+        showAndActivate(form);
+        click(form.Button1);
+        QCOMPARE(form.Lab2->focusPolicy(), Qt::NoFocus);
+        form.Memo1->setFocus();
+        for (int tab = 0; tab < 8; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != form.Lab2);
+        }
+        AnswerLabel* lab = form.Lab3;
+        QTest::mouseClick(lab, Qt::RightButton, {}, lab->rect().center());
+        QTest::mouseClick(lab, Qt::MiddleButton, {}, lab->rect().center());
+        QTest::mousePress(lab, Qt::RightButton, {}, lab->rect().center()); // the left button only lets go
+        QTest::mouseRelease(lab, Qt::LeftButton, {}, lab->rect().center());
+        QTest::mousePress(lab, Qt::LeftButton, {}, lab->rect().center());
+        QTest::mouseRelease(lab, Qt::LeftButton, {}, QPoint(lab->width() + 20, lab->height() / 2)); // dragged off
+        QCOMPARE(form.Label2->text(), QString());
+        click(lab);
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:1"));
+    }
+
+    // A question that ends in its own mark is spoken without a full stop after it.
+    void aQuestionEndingInItsOwnMarkGetsNoFullStop() {
+        QByteArray file;
+        for (int k = 1; k <= 2; ++k)
+            file += fixture::recordBytes(
+                fixture::Record{2, 1, fixture::cp1251(QStringLiteral("Сколько?")), {"a", "b", "c", "d"}, 1});
+        QVERIFY(fixture::writeFile("test.tst", file));
+        TForm1 form(seeded());
+        showAndActivate(form);
+        click(form.Button1);
+        QCOMPARE(form.Announcer1->text(), QStringLiteral("Вопрос 1 из 1: Сколько? 1: a, 2: b, 3: c, 4: d"));
+    }
+
     void closesInAnyState_data() {
         QTest::addColumn<int>("answers");
         QTest::newRow("ready") << -1;
