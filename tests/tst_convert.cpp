@@ -143,11 +143,20 @@ private Q_SLOTS:
         QCOMPARE(back.error, QString());
         QVERIFY2(!losses.any(), qPrintable(losses.messages().join('\n')));
         QCOMPARE(tstBytes(back.test, 3), tst);
-        if (name == "xml") { // a well-formed document, whatever its texts hold
+        if (name == "xml") {
+            // A well-formed document, whatever its texts hold; every text declared plain, which
+            // Moodle shows as it is written rather than as HTML.
             QXmlStreamReader xml(text);
-            while (!xml.atEnd())
-                xml.readNext();
+            int texts = 0;
+            while (!xml.atEnd()) {
+                if (xml.readNext() == QXmlStreamReader::StartElement &&
+                    (xml.name() == QLatin1String("questiontext") || xml.name() == QLatin1String("answer"))) {
+                    QCOMPARE(xml.attributes().value(QLatin1String("format")), QLatin1String("plain_text"));
+                    ++texts;
+                }
+            }
             QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+            QCOMPARE(texts, 5 * int(original.questions.size()));
         }
 
         // F → .tst → F, equal but for white space
