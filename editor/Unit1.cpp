@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Fonts.h"
+#include "TextFieldAccessible.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -150,6 +151,7 @@ void SpinEdit::fixup(QString& input) const {
 }
 
 TForm1::TForm1() : editor_(*this) {
+    installTextFieldAccessibility();
     setWindowTitle(QStringLiteral("Korvane"));
     // A tool window: small caption, not resizable. It is still the program's main window.
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Fonts.h"
+#include "TextFieldAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -190,6 +191,7 @@ void TForm1::installAccessibility() {
 }
 
 TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
+    installTextFieldAccessibility();
     setWindowTitle(QStringLiteral("Test"));
     // A fixed-size dialog-style window.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
