@@ -101,9 +101,13 @@ QuestionEditor::QuestionEditor(EditorWindow& window) : window_(window) {}
 
 void QuestionEditor::SpinEdit3Change() {
     const int minimum = 2 * window_.spinValue(Spin::SpinEdit3);
+    const int total = window_.spinValue(Spin::SpinEdit2);
     window_.setSpinMinimum(Spin::SpinEdit2, minimum);
     if (window_.spinValue(Spin::SpinEdit2) < minimum)
         window_.setSpinValue(Spin::SpinEdit2, minimum);
+    // A field the author is not in has changed.
+    if (total < minimum)
+        window_.announce(QStringLiteral("Всего: ") + number(minimum));
 }
 
 bool QuestionEditor::resizeTable(int total) {
@@ -142,6 +146,7 @@ void QuestionEditor::Button3Click() {
         Questions[row].AskCount = AskCount;
     }
     showCurrent(!sameRow);
+    window_.announce(QStringLiteral("Вопросов %1, задать %2").arg(Total).arg(AskCount));
 }
 
 void QuestionEditor::Button1Click() {
@@ -151,6 +156,10 @@ void QuestionEditor::Button1Click() {
         return;
     Current = static_cast<std::uint16_t>(std::clamp(window_.spinValue(Spin::SpinEdit1), 1, int{Total}));
     showCurrent(true);
+    const std::uint8_t right = Questions[Current].CorrectAnswer;
+    window_.announce(QStringLiteral("Вопрос %1 из %2, ").arg(Current).arg(Total) +
+                     (right >= 1 && right <= 4 ? QStringLiteral("правильный ответ %1").arg(right)
+                                               : QStringLiteral("правильный ответ не выбран")));
 }
 
 void QuestionEditor::storeFields(TQuestion& row) {
@@ -165,8 +174,10 @@ void QuestionEditor::storeFields(TQuestion& row) {
 }
 
 void QuestionEditor::Button2Click() {
-    if (Current != 0)
-        storeFields(Questions[Current]);
+    if (Current == 0)
+        return;
+    storeFields(Questions[Current]);
+    window_.announce(QStringLiteral("Вопрос %1 принят").arg(Current));
 }
 
 bool QuestionEditor::fieldsEdited() {
@@ -214,8 +225,10 @@ bool QuestionEditor::FormCloseQuery() {
 }
 
 void QuestionEditor::showError(const QString& doing, FileCause cause, const QString& left) {
-    window_.setStatusText(ErrorText, doing + QLatin1Char(' ') + quotedName(Target) + QStringLiteral(": ") +
-                                         causeText(cause) + left);
+    const QString detail =
+        doing + QLatin1Char(' ') + quotedName(Target) + QStringLiteral(": ") + causeText(cause) + left;
+    window_.setStatusText(ErrorText, detail);
+    window_.announce(ErrorText + QLatin1Char(' ') + detail);
 }
 
 // The status speaks only of the last file command, so a success is never shown beside an old error.
@@ -264,6 +277,9 @@ void QuestionEditor::openFile(const QString& name) {
     file.close();
     if (file.takeError() != FileError::None)
         showError(opening, file.lastCause());
+    else
+        window_.announce(QStringLiteral("Открыт ") + quotedName(Target) +
+                         QStringLiteral(": вопросов %1, задать %2").arg(Total).arg(AskCount));
     markSaved();
     showCurrent(true);
 }
@@ -321,6 +337,7 @@ bool QuestionEditor::save() {
     if (!empty.empty())
         text += QStringLiteral("; пустые: ") + rowList(empty);
     window_.setStatusText(text, text);
+    window_.announce(text);
     return true;
 }
 

@@ -65,6 +65,8 @@ public:
     virtual std::optional<QString> showOpenDialog(const QString& lastChosen) = 0;
     virtual std::optional<QString> showSaveDialog(const QString& lastChosen) = 0;
     virtual void closeWindow() = 0;
+    // Tells a screen reader, in one sentence, what a command just did.
+    virtual void announce(const QString& text) = 0;
 };
 
 class QuestionEditor {

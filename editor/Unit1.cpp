@@ -152,6 +152,7 @@ void SpinEdit::fixup(QString& input) const {
 
 TForm1::TForm1() : editor_(*this) {
     installTextFieldAccessibility();
+    Announcer::installAccessibility();
     setWindowTitle(QStringLiteral("Korvane"));
     // A tool window: small caption, not resizable. It is still the program's main window.
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -159,14 +160,21 @@ TForm1::TForm1() : editor_(*this) {
     setFont(sansFont(11));
     fill(this, QPalette::Window, BtnFace);
 
-    auto* file = menuBar()->addMenu(QStringLiteral("File"));
-    Open1 = file->addAction(QStringLiteral("Open"));
-    Save1 = file->addAction(QStringLiteral("Save"));
+    // Reached from the keyboard as well: Alt+F, F10 as in GNOME programs, and Ctrl+O.
+    auto* file = menuBar()->addMenu(QStringLiteral("&File"));
+    Open1 = file->addAction(QStringLiteral("&Open"));
+    Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Save1 = file->addAction(QStringLiteral("&Save"));
     Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    Exit1 = file->addAction(QStringLiteral("Exit"));
+    Exit1 = file->addAction(QStringLiteral("E&xit"));
     Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
     for (QAction* action : {Open1, Save1, Exit1})
         action->setShortcutContext(Qt::WindowShortcut);
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this, file] { menuBar()->setActiveAction(file->menuAction()); });
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -262,6 +270,7 @@ TForm1::TForm1() : editor_(*this) {
     StatusText = new QLabel(StatusBar1);
     StatusBar1->addPermanentWidget(StatusText, 1);
     setStatusBar(StatusBar1);
+    Announcer1 = new Announcer(this);
 
     // Panel1 before Panel2.
     const std::array<QWidget*, 15> tabOrder{Button1, Button2,      SpinEdit1,    SpinEdit2,    SpinEdit3,
@@ -493,4 +502,7 @@ std::optional<QString> TForm1::showSaveDialog(const QString& lastChosen) {
 }
 void TForm1::closeWindow() {
     close();
+}
+void TForm1::announce(const QString& text) {
+    Announcer1->announce(text);
 }

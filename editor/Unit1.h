@@ -2,6 +2,7 @@
 // The editor's window: builds the panels, fields, menu, dialogs and status bar, and turns their events
 // into calls of QuestionEditor.
 
+#include "Announcer.h"
 #include "QuestionEditor.h"
 
 #include <QFrame>
@@ -68,6 +69,7 @@ public:
     QStatusBar* StatusBar1;
     QLabel* StatusText; // the status bar's one text, kept until the next file command
     QAction *Open1, *Save1, *Exit1;
+    Announcer* Announcer1; // speaks what each command did
     // The file dialogs, made on first use: building one costs more than the rest of the window.
     QFileDialog* OpenDialog1();
     QFileDialog* SaveDialog1();
@@ -111,6 +113,7 @@ private:
     std::optional<QString> showOpenDialog(const QString& lastChosen) override;
     std::optional<QString> showSaveDialog(const QString& lastChosen) override;
     void closeWindow() override;
+    void announce(const QString& text) override;
 
     [[nodiscard]] SpinEdit* spin(Spin spin) const;
     [[nodiscard]] QLineEdit* edit(int number) const;

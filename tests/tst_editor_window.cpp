@@ -444,6 +444,31 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path("fresh.tst")).size(), 2 * 784);
     }
 
+    // The menu from the keyboard: F10 and Alt+F open it, Ctrl+O opens a file; every command is
+    // spoken by the window's announcer.
+    void theMenuAndTheCommandsByKeyboard() {
+        TForm1 form;
+        showAndActivate(form);
+        QCOMPARE(form.menuBar()->actions().constFirst()->text(), QStringLiteral("&File"));
+        QCOMPARE(form.Open1->text(), QStringLiteral("&Open"));
+        QCOMPARE(form.Exit1->text(), QStringLiteral("E&xit"));
+        form.Memo1->setFocus();
+        QTest::keyClick(form.Memo1, Qt::Key_F10);
+        QTRY_VERIFY(form.menuBar()->activeAction() && form.menuBar()->activeAction()->menu()->isVisible());
+        form.menuBar()->activeAction()->menu()->close();
+        showAndActivate(form);
+        answerDialog(form.OpenDialog1(), QString());
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier); // the open dialog, cancelled
+        QVERIFY(!form.OpenDialog1()->isVisible());
+        showAndActivate(form);
+        QAccessibleInterface* announcer = QAccessible::queryAccessibleInterface(form.Announcer1);
+        QCOMPARE(announcer->role(), QAccessible::Notification);
+        click(form.Button3);
+        QCOMPARE(announcer->text(QAccessible::Name), QStringLiteral("Вопросов 2, задать 1"));
+        click(form.Button2);
+        QCOMPARE(form.Announcer1->text(), QStringLiteral("Вопрос 1 принят"));
+    }
+
     // Esc, Exit and the close button ask about unsaved work; Отмена keeps the editor and its text.
     void closingAsksAboutUnsavedWork() {
         TForm1 form;

@@ -729,6 +729,36 @@ private Q_SLOTS:
             QCOMPARE(rowBytes(run.questions()[k]), rowBytes(e.core.questions()[k]));
     }
 
+    // Each command says in one sentence what it did, for a screen reader.
+    void commandsSayWhatTheyDid() {
+        Editor e;
+        e.window.setSpinValue(Spin::SpinEdit2, 4);
+        e.window.setSpinValue(Spin::SpinEdit3, 3); // the count link raises the total to 6
+        QCOMPARE(e.window.announced, QStringList{QStringLiteral("Всего: 6")});
+        e.window.setSpinValue(Spin::SpinEdit3, 2); // lowered: nothing changes elsewhere
+        e.core.Button3Click();
+        e.goTo(3);
+        e.window.checkRadio(2);
+        e.core.Button2Click();
+        e.goTo(3);
+        e.goTo(4);
+        e.saveAs(path("said.tst"));
+        QCOMPARE(
+            e.window.announced,
+            (QStringList{QStringLiteral("Всего: 6"), QStringLiteral("Вопросов 6, задать 2"),
+                         QStringLiteral("Вопрос 3 из 6, правильный ответ не выбран"), QStringLiteral("Вопрос 3 принят"),
+                         QStringLiteral("Вопрос 3 из 6, правильный ответ 2"),
+                         QStringLiteral("Вопрос 4 из 6, правильный ответ не выбран"),
+                         QStringLiteral("Сохранено: 6 вопросов; без правильного ответа: 1, 2, 4–6; пустые: 1–6")}));
+        Editor failing;
+        failing.apply(2, 1);
+        failing.saveAs(path("nowhere/x.tst"));
+        QCOMPARE(failing.window.announced.last(),
+                 QStringLiteral("ERROR! Не удалось сохранить «x.tst»: нет такого файла или папки"));
+        failing.open(path("said.tst"));
+        QCOMPARE(failing.window.announced.last(), QStringLiteral("Открыт «said.tst»: вопросов 6, задать 2"));
+    }
+
     // Unsaved work: whatever differs from the file last opened or saved, and what the fields hold
     // that accept has not stored yet.
     void unsavedWork_data() {

@@ -30,6 +30,7 @@ struct FakeEditorWindow : EditorWindow {
     // answers Cancel.
     std::deque<SaveChoice> saveAnswers;
     QStringList questionsAsked;
+    QStringList announced;
     QString lastSaveDialogName;
 
     Field& field(Spin spin) { return spins[static_cast<std::size_t>(spin)]; }
@@ -89,6 +90,7 @@ struct FakeEditorWindow : EditorWindow {
     }
     // As the real window: it closes only when the editor lets it.
     void closeWindow() override { closed = editor->FormCloseQuery(); }
+    void announce(const QString& text) override { announced << text; }
 
 private:
     static std::optional<QString> choose(std::deque<QString>& choices, int& shown) {

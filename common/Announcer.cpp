@@ -36,7 +36,11 @@ void Announcer::announce(const QString& text) {
 }
 
 void Announcer::installAccessibility() {
-    QAccessible::installFactory(announcerAccessibleFactory);
+    static const bool installed = [] {
+        QAccessible::installFactory(announcerAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 void Announcer::paintEvent(QPaintEvent*) {}

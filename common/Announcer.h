@@ -1,5 +1,5 @@
 #pragma once
-// Tells a screen reader one step of the run, without the student moving and without changing the
+// Tells a screen reader what a command just did, without the user moving and without changing the
 // screen. Qt 6.4 has no announcement event, and Orca 43 drops a label's text change, alert events and
 // a repeated focus event; a label whose accessible role is Notification and that is hidden, given its
 // text and shown again is spoken in full. So that is what announce() does, on a label that draws
@@ -12,7 +12,8 @@ class Announcer : public QLabel {
 public:
     explicit Announcer(QWidget* parent);
     void announce(const QString& text);
-    // Gives the announcer its Notification role; once per program, before the window is made.
+    // Gives the announcer its Notification role; before the first one is made. Calls after the
+    // first do nothing.
     static void installAccessibility();
 
 protected:
