@@ -21,15 +21,18 @@ namespace {
 
 const QColor Silver(0xC0, 0xC0, 0xC0);
 
-// A label the person clicks reads to a screen reader as its text with a press action, bound to
-// Alt and its number.
+// A label the person clicks acts at once, as a button does: to a screen reader it is a button
+// named by its text, its number and key in its description, with a press action bound to Alt and
+// its number.
 class AnswerAccessible : public QAccessibleWidget {
 public:
-    explicit AnswerAccessible(AnswerLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit AnswerAccessible(AnswerLabel* label) : QAccessibleWidget(label, QAccessible::Button) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)
             return label()->text();
+        if (t == QAccessible::Description)
+            return QStringLiteral("ответ %1 из 4, Alt+%1").arg(label()->number());
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override { return {pressAction()}; }
@@ -160,6 +163,10 @@ void AnswerLabel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
         press();
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        Q_EMIT stepped(event->key() == Qt::Key_Up ? -1 : 1);
+        return;
     default:
         QLabel::keyPressEvent(event);
     }
@@ -216,6 +223,9 @@ TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
     Memo1->setAccessibleName(QStringLiteral("вопрос"));
+    // Nothing typed there counts: it reads as text to be read, with a caret to read it by.
+    Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
     Label2 = makeLabel(56, 264);
 
@@ -282,6 +292,8 @@ TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
     connect(Lab2, &AnswerLabel::clicked, this, &TForm1::Lab2Click);
     connect(Lab3, &AnswerLabel::clicked, this, &TForm1::Lab3Click);
     connect(Lab4, &AnswerLabel::clicked, this, &TForm1::Lab4Click);
+    for (AnswerLabel* lab : {Lab1, Lab2, Lab3, Lab4})
+        connect(lab, &AnswerLabel::stepped, this, [this, lab](int direction) { stepAnswer(lab, direction); });
 
     loaded_ = FormCreate();
 }
@@ -314,10 +326,18 @@ void TForm1::Button2Click() {
 
 void TForm1::answered(std::uint8_t answer) {
     run_.cli(answer);
-    // The last answer hides the answers: the keyboard goes to the result in the memo, not on to
-    // "Закрыть", where the next Space would end the program.
-    if (Lab1->isHidden())
-        Memo1->setFocus();
+    // The keyboard goes back to the question: a second Space or Enter must not answer the next
+    // question before the student has heard it, nor, after the last, press "Закрыть".
+    Memo1->setFocus();
+}
+
+void TForm1::stepAnswer(AnswerLabel* from, int direction) {
+    const std::array answers{Lab1, Lab2, Lab3, Lab4};
+    for (int n = from->number() - 1 + direction; n >= 0 && n < 4; n += direction)
+        if (answers[std::size_t(n)]->focusPolicy() != Qt::NoFocus && answers[std::size_t(n)]->isVisible()) {
+            answers[std::size_t(n)]->setFocus(direction < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return;
+        }
 }
 
 QLabel* TForm1::label(RunnerLabel label) const {

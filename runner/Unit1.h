@@ -26,6 +26,8 @@ public:
 
 Q_SIGNALS:
     void clicked();
+    // Up (-1) or Down (+1) among the answers.
+    void stepped(int direction);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -66,6 +68,7 @@ private:
     void Lab4Click();
     void Button2Click();
     void answered(std::uint8_t answer);
+    void stepAnswer(AnswerLabel* from, int direction);
 
     void setLabelText(RunnerLabel label, const QString& text) override;
     void setMemoText(const QString& text) override;

@@ -321,6 +321,36 @@ private Q_SLOTS:
         QCOMPARE(form.Announcer1->text(), QStringLiteral("Вопрос 1 из 1: Сколько? 1: a, 2: b, 3: c, 4: d"));
     }
 
+    // By keyboard: Up and Down move among the answers; after an answer the focus is back on the
+    // question, so a second key press answers nothing unheard. Each answer is a numbered button to a
+    // screen reader, and the question text is for reading only.
+    void answersByKeyboardAndToAScreenReader() {
+        TForm1 form(seeded());
+        showAndActivate(form);
+        QVERIFY(form.Memo1->isReadOnly());
+        click(form.Button1);
+        QAccessibleInterface* second = QAccessible::queryAccessibleInterface(form.Lab2);
+        QCOMPARE(second->role(), QAccessible::Button);
+        QCOMPARE(second->text(QAccessible::Name), form.Lab2->text());
+        QCOMPARE(second->text(QAccessible::Description), QStringLiteral("ответ 2 из 4, Alt+2"));
+        form.Lab1->setFocus();
+        QTest::keyClick(form.Lab1, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), form.Lab2);
+        QTest::keyClick(form.Lab2, Qt::Key_Down);
+        QTest::keyClick(form.Lab3, Qt::Key_Down);
+        QTest::keyClick(form.Lab4, Qt::Key_Down); // the last stays
+        QCOMPARE(QApplication::focusWidget(), form.Lab4);
+        QTest::keyClick(form.Lab4, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), form.Lab3);
+        QTest::keyClick(form.Lab3, Qt::Key_Space);
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:1"));
+        QCOMPARE(QApplication::focusWidget(), form.Memo1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // on the question: nothing
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+        QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:1"));
+        QVERIFY(form.Memo1->toPlainText().startsWith(QStringLiteral("Вопрос")));
+    }
+
     void closesInAnyState_data() {
         QTest::addColumn<int>("answers");
         QTest::newRow("ready") << -1;

@@ -332,7 +332,7 @@ def question_on_screen(d, app):
 
 
 def answer(d, app, k, n):
-    return d.find(app, "link", f"Ответ {k}.{n}")
+    return d.find(app, "push button", f"Ответ {k}.{n}")
 
 
 def scenario_author_and_take(d, folder):
@@ -388,8 +388,8 @@ def scenario_author_and_take(d, folder):
     d.find(app, "label", "Не правильно!")
     d.find(app, "label", "Ответов:2")
     d.find(app, "label", "Правильных: 1/2")
-    links = [n for n in d.nodes(app) if n.get_role_name() == "link"]
-    check(len(links) == 4 and not any(d.showing(n) for n in links), "the answers still show after the end")
+    answers = [n for n in d.nodes(app) if n.get_role_name() == "push button" and n.get_name().startswith("Ответ")]
+    check(len(answers) == 4 and not any(d.showing(n) for n in answers), "the answers still show after the end")
     d.click(d.find(app, "push button", "Закрыть"))
     check(ended(runner) == 0, "the runner did not end cleanly on Закрыть")
 
@@ -593,7 +593,7 @@ def scenario_take_installed(d, folder):
     d.window("Test")
     d.press(d.find(app, "push button", "Начать"))
     for answered in range(1, 6):  # the sample asks 5 questions
-        d.press(d.find(app, "link", lambda name: bool(name)))
+        d.press(d.find(app, "push button", lambda name: bool(name) and name not in ("Начать", "Закрыть")))
         d.find(app, "label", f"Ответов:{answered}")
     wait_for("the grade", lambda: memo_text(d, app).startswith("END!!!!!!!!!   Оценка: "))
     d.press(d.find(app, "push button", "Закрыть"))
@@ -769,21 +769,30 @@ def scenario_orca_takes_a_test(d, folder):
         d.key("space")
         numbered = r"Вопрос (\d) из 3: Вопрос (\d)\. 1: Ответ \2\.1, 2: Ответ \2\.2, 3: Ответ \2\.3, 4: Ответ \2\.4"
         k = int(orca.heard("the first question with its answers", numbered).group(2))
-        focused = 0  # the memo has the focus after the start; the answers follow it
         expected = {1: "Правильно!", 2: "Не правильно!", 3: "Правильно!"}
+        app = d.application("test")
         for number in (1, 2, 3):
             choice = right_answer(k) if expected[number] == "Правильно!" else right_answer(k) % 4 + 1
-            step = choice - focused
-            if step:  # on the answer already: the announcement has just read it out
-                d.key(*(["Tab"] * step if step > 0 else ["shift+Tab"] * -step))
-                orca.heard(f"answer {choice} under the focus", rf"Ответ {k}\.{choice}")
+            # From the question, Tab to the first answer, then Down to the chosen one, each heard
+            # as a numbered button.
+            d.key("Tab")
+            orca.heard("answer 1 under the focus", rf"Ответ {k}\.1 push button")
+            orca.heard("its number and key", r"ответ 1 из 4, Alt\+1")
+            for n in range(2, choice + 1):
+                d.key("Down")
+                orca.heard(f"answer {n} under the focus", rf"Ответ {k}\.{n} push button")
             d.key("space")
-            focused = choice
             if number < 3:
                 found = orca.heard(f"the verdict and question {number + 1}",
                                    re.escape(expected[number]) + r" " + numbered)
                 check(int(found.group(1)) == number + 1, f"question {found.group(1)} spoken as question {number + 1}")
                 k = int(found.group(2))
+                if number == 1:
+                    # A second press at once lands on the question, not on the next question's answer.
+                    d.key("space")
+                    time.sleep(0.5)
+                    check(d.find(app, "label", lambda name: name.startswith("Ответов:")).get_name() == "Ответов:1",
+                          "a second Space answered the next question unheard")
             else:
                 orca.heard("the last verdict and the grade",
                            re.escape(expected[number]) + r" Правильных: 2/3\. END!+ +Оценка: 3")
