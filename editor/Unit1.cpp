@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "FocusRing.h"
 #include "Fonts.h"
 #include "TextFieldAccessible.h"
 
@@ -271,6 +272,27 @@ TForm1::TForm1() : editor_(*this) {
     StatusBar1->addPermanentWidget(StatusText, 1);
     setStatusBar(StatusBar1);
     Announcer1 = new Announcer(this);
+    new FocusRing(this);
+    // The controls go by their names, also for a screen reader's scripts and for tests.
+    const std::array<std::pair<QWidget*, const char*>, 17> names{{{Button1, "Button1"},
+                                                                  {Button2, "Button2"},
+                                                                  {Button3, "Button3"},
+                                                                  {SpinEdit1, "SpinEdit1"},
+                                                                  {SpinEdit2, "SpinEdit2"},
+                                                                  {SpinEdit3, "SpinEdit3"},
+                                                                  {Memo1, "Memo1"},
+                                                                  {Edit1, "Edit1"},
+                                                                  {Edit2, "Edit2"},
+                                                                  {Edit3, "Edit3"},
+                                                                  {Edit4, "Edit4"},
+                                                                  {RadioButton1, "RadioButton1"},
+                                                                  {RadioButton2, "RadioButton2"},
+                                                                  {RadioButton3, "RadioButton3"},
+                                                                  {RadioButton4, "RadioButton4"},
+                                                                  {Panel1, "Panel1"},
+                                                                  {Panel2, "Panel2"}}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QLatin1String(name));
 
     // Panel1 before Panel2.
     const std::array<QWidget*, 15> tabOrder{Button1, Button2,      SpinEdit1,    SpinEdit2,    SpinEdit3,

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "FocusRing.h"
 #include "Fonts.h"
 #include "TextFieldAccessible.h"
 
@@ -274,6 +275,10 @@ TForm1::TForm1(TestRun::SeedSource seeds) : run_(*this, std::move(seeds)) {
         l->adjustSize();
 
     Announcer1 = new Announcer(this);
+    new FocusRing(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2->setObjectName(QStringLiteral("Button2"));
 
     // The answers take part only while they show a question's answers.
     const std::array<QWidget*, 7> tabOrder{Memo1, Button1, Lab1, Lab2, Lab3, Lab4, Button2};

@@ -1,4 +1,6 @@
+#include "Contrast.h"
 #include "Fixtures.h"
+#include "FocusRing.h"
 #include "Unit1.h"
 
 #include <QAccessible>
@@ -349,6 +351,54 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
         QCOMPARE(form.Label2->text(), QStringLiteral("Ответов:1"));
         QVERIFY(form.Memo1->toPlainText().startsWith(QStringLiteral("Вопрос")));
+    }
+
+    // The focused control, and only it, has a ring that stands out at 3:1 or more from what is
+    // around it, on both sides; with no focus in the window nothing is drawn.
+    void focusIsVisible_data() {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"Lab1", "Lab4", "Button2", "Memo1"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void focusIsVisible() {
+        QFETCH(QString, control);
+        TForm1 form(seeded());
+        showAndActivate(form);
+        click(form.Button1);
+        auto* target = form.findChild<QWidget*>(control);
+        QVERIFY(target);
+        const QImage before = form.grab().toImage();
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        auto* ring = form.findChild<FocusRing*>();
+        QTRY_VERIFY(ring->isVisible());
+        const QImage after = form.grab().toImage();
+        const QRect r = ring->geometry();
+        double least = 21;
+        for (const QPoint& at : {QPoint(r.left(), r.center().y()), QPoint(r.center().x(), r.top()),
+                                 QPoint(r.right(), r.center().y()), QPoint(r.center().x(), r.bottom())}) {
+            const QPoint inward((at.x() == r.left()) - (at.x() == r.right()),
+                                (at.y() == r.top()) - (at.y() == r.bottom()));
+            const QColor ringColour = after.pixelColor(at);
+            const QColor outside = before.pixelColor(at - inward);
+            const QColor inside = after.pixelColor(at + inward * FocusRing::Width);
+            if (form.rect().contains(at - inward))
+                least = std::min(least, fixture::contrast(ringColour, outside));
+            least = std::min(least, fixture::contrast(ringColour, inside));
+        }
+        // What the style alone shows of the focus: the largest change of any pixel of the control.
+        ring->hide();
+        const QImage styleOnly = form.grab().toImage();
+        double style = 1;
+        const QRect area(target->mapTo(&form, QPoint(0, 0)), target->size());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                style = std::max(style, fixture::contrast(before.pixelColor(x, y), styleOnly.pixelColor(x, y)));
+        qInfo("%s: the ring %.2f:1 against what is around it; the style alone %.2f:1", qPrintable(control), least,
+              style);
+        QVERIFY2(least >= 3, qPrintable(QString::number(least)));
+        target->clearFocus();
+        QTRY_VERIFY(!ring->isVisible());
     }
 
     void closesInAnyState_data() {
