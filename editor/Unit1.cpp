@@ -23,7 +23,9 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QValidator>
+#include <chrono>
 
 namespace {
 
@@ -45,6 +47,9 @@ void fill(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
 
 const QColor FieldBorder(0x80, 0x80, 0x80);
 
+// How long after the window is active again a held announcement waits.
+constexpr std::chrono::milliseconds AfterActivation{500};
+
 // An answer field with a flat one-pixel border, drawn here: a style sheet would do the same at a
 // tenth of the editor's start-up.
 class FlatLineEdit : public QLineEdit {
@@ -64,6 +69,22 @@ protected:
     }
 };
 
+// Hides a completion list that opens while its dialog is closed.
+class CompletionKeeper : public QObject {
+public:
+    explicit CompletionKeeper(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !dialog_->isVisible())
+            QTimer::singleShot(0, watched, [watched] { static_cast<QWidget*>(watched)->hide(); });
+        return false;
+    }
+
+private:
+    QDialog* dialog_;
+};
+
 QFileDialog* testFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     auto* dialog = new QFileDialog(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -75,12 +96,17 @@ QFileDialog* testFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     if (mode == QFileDialog::AcceptSave)
         dialog->setDefaultSuffix(QStringLiteral("tst"));
     dialog->setNameFilter(QStringLiteral("файлы теста (*.tst)"));
-    // The name field's completion list fills in from a background scan and can still be open when the
-    // dialog is accepted; left open, it would swallow the next click in the window.
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+    // The name field's completion list fills in from a background scan, and can open once the dialog
+    // has closed, when that scan ends; left open, it would take the keyboard and the next click from
+    // the window (and a screen reader's attention with them). It shows only while the dialog does.
+    auto* keeper = new CompletionKeeper(dialog);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, keeper] {
         for (const QCompleter* completer : dialog->findChildren<QCompleter*>())
-            if (completer->popup())
-                completer->popup()->hide();
+            if (QAbstractItemView* popup = completer->popup()) {
+                popup->removeEventFilter(keeper);
+                popup->installEventFilter(keeper);
+                popup->hide();
+            }
     });
     return dialog;
 }
@@ -526,5 +552,30 @@ void TForm1::closeWindow() {
     close();
 }
 void TForm1::announce(const QString& text) {
-    Announcer1->announce(text);
+    // A screen reader speaks for the active window only, and speaks a window coming back first,
+    // cutting short whatever it was given just before: what a command says as its dialog closes is
+    // said once the window has been active a moment.
+    pendingAnnouncement_ = text;
+    const qint64 waited = activeSince_.isValid() ? activeSince_.elapsed() : 0;
+    if (isActiveWindow() && waited >= AfterActivation.count())
+        sayPending();
+    else if (isActiveWindow())
+        QTimer::singleShot(AfterActivation.count() - waited, this, &TForm1::sayPending);
+}
+
+void TForm1::sayPending() {
+    if (isActiveWindow() && !pendingAnnouncement_.isEmpty())
+        Announcer1->announce(std::exchange(pendingAnnouncement_, QString()));
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        activeSince_.start();
+        QTimer::singleShot(AfterActivation, this, &TForm1::sayPending);
+    } else {
+        activeSince_.invalidate();
+    }
 }

@@ -5,6 +5,7 @@
 #include "Announcer.h"
 #include "QuestionEditor.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QMainWindow>
 #include <QProxyStyle>
@@ -81,6 +82,7 @@ public:
 protected:
     // However the window is closed (Esc, Exit, the close button), unsaved work is asked about first.
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Enter runs accept, as the window's default button, unless the memo or a button took it.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -114,6 +116,7 @@ private:
     std::optional<QString> showSaveDialog(const QString& lastChosen) override;
     void closeWindow() override;
     void announce(const QString& text) override;
+    void sayPending();
 
     [[nodiscard]] SpinEdit* spin(Spin spin) const;
     [[nodiscard]] QLineEdit* edit(int number) const;
@@ -124,5 +127,7 @@ private:
     QFileDialog* saveDialog_ = nullptr;
     // The memo's text as last accepted, to go back to when an edit would not fit.
     QString memoKept_;
+    QString pendingAnnouncement_;
+    QElapsedTimer activeSince_;
     bool settingMemo_ = false;
 };

@@ -745,6 +745,16 @@ class Orca:
         except Failure:
             raise Failure(f"Orca did not speak {what}; it said: {self.speech()[self.read:]!r}")
 
+    def heard_focus(self, what, pattern):
+        """The phrase for the control that just took the focus. Orca 43 now and then drops a focus
+        event when events come fast (its log says 'deluge'); a student then asks where they are,
+        with the keypad's Enter, and so does this."""
+        try:
+            return self.heard(what, pattern, timeout=4)
+        except Failure:
+            self.desktop.key("KP_Enter")
+            return self.heard(what + " (asked where the focus is)", pattern)
+
     def stop(self):
         # speech-dispatcher was started by Orca's speech client and left its own process group.
         pid_file = os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], "speech-dispatcher", "pid",
@@ -776,11 +786,11 @@ def scenario_orca_takes_a_test(d, folder):
             # From the question, Tab to the first answer, then Down to the chosen one, each heard
             # as a numbered button.
             d.key("Tab")
-            orca.heard("answer 1 under the focus", rf"Ответ {k}\.1 push button")
+            orca.heard_focus("answer 1 under the focus", rf"Ответ {k}\.1 push button")
             orca.heard("its number and key", r"ответ 1 из 4, Alt\+1")
             for n in range(2, choice + 1):
                 d.key("Down")
-                orca.heard(f"answer {n} under the focus", rf"Ответ {k}\.{n} push button")
+                orca.heard_focus(f"answer {n} under the focus", rf"Ответ {k}\.{n} push button")
             d.key("space")
             if number < 3:
                 found = orca.heard(f"the verdict and question {number + 1}",
@@ -802,6 +812,82 @@ def scenario_orca_takes_a_test(d, folder):
         status = ended(runner)
         check(status == 0, f"the runner did not close from the keyboard (status {status}): "
                            f"{runner.stderr.read()[-2000:]!r}")
+        print("Orca said:")
+        for line in orca.spoken:
+            print("  " + line)
+    finally:
+        orca.stop()
+
+
+def scenario_orca_writes_a_test(d, folder):
+    """A teacher writes and saves a test by keyboard alone while Orca speaks: counts, a question with
+    its answers and right answer, the menu by F10 and the save dialog, then a save that fails."""
+    orca = Orca(d)
+    try:
+        orca.heard("that it is on", r"Screen reader on", timeout=30)
+        editor = d.start("Korvane", folder)
+        window = d.window("Korvane")
+        d.focus(window)
+        orca.heard("the question number field", r"номер вопроса")
+        d.key("Tab")
+        orca.heard("the total", r"всего вопросов")
+        d.key("ctrl+a")
+        d.type("4")
+        d.key("Tab")
+        orca.heard("the ask count", r"задать вопросов")
+        d.key("ctrl+a")
+        d.type("2")
+        d.key("Tab")
+        orca.heard("the apply button", r"Пр\. Кол-во")
+        d.key("space")
+        orca.heard("the counts applied", r"Вопросов 4, задать 2")
+        d.key(*["shift+Tab"] * 5)
+        orca.heard("the go to button", r"Перейти push button")
+        d.key("space")
+        orca.heard("question 1 shown", r"Вопрос 1 из 4, правильный ответ не выбран")
+        d.key(*["Tab"] * 6)
+        orca.heard("the question field", r"вопрос")
+        d.type("Столица Франции?")
+        for n, text in enumerate(("Лион", "Париж", "Ницца", "22"), start=1):
+            d.key("Tab")
+            orca.heard(f"answer field {n}", rf"ответ {n}")
+            d.type(text)
+        d.key("shift+Tab")  # back to a filled field: read whole, not without its last letter
+        orca.heard("a filled answer field read whole", r"^'Ницца selected")
+        d.key("Tab", "Tab")
+        orca.heard("the first radio button", r"правильный ответ 1")
+        d.key("Down")
+        orca.heard("the second radio button", r"правильный ответ 2")
+        d.key("space")
+        orca.heard("the right answer chosen", r"^.selected.")
+        d.key("Return")
+        orca.heard("the question accepted", r"Вопрос 1 принят")
+        d.key("F10")
+        orca.heard("the menu", r"File")
+        d.key("Down")
+        d.key("Down")
+        orca.heard("Save in the menu", r"Save")
+        d.key("Return")
+        target = os.path.join(folder, "география")
+        orca.heard("the save dialog", r"(?i)file name")
+        d.type("география")  # the dialog opens in the folder the editor was started in
+        orca.heard("the last letter typed", r"^'я '")  # Orca drops events when it falls behind
+        d.key("Return")
+        wait_for("the dialog to close", lambda: len(subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "Korvane|Save|Сохран"], env=d.env, capture_output=True,
+            text=True).stdout.split()) == 1)
+        d.focus(window)  # no window manager gives it back
+        orca.heard("the save", r"Сохранено: 4 вопроса")
+        saved = target + ".tst"
+        wait_for("the saved file", lambda: os.path.exists(saved))
+        # The file is taken away and a FIFO put in its place: the next save must fail, and say why.
+        os.remove(saved)
+        os.mkfifo(saved)
+        d.focus(window)
+        d.key("ctrl+s")
+        orca.heard("the failed save and its reason", r"ERROR! Не удалось сохранить «география\.tst»: под этим именем не файл")
+        d.key("Escape")  # nothing unsaved since the last good save: it closes at once
+        check(ended(editor) == 0, "the editor did not end on Esc")
         print("Orca said:")
         for line in orca.spoken:
             print("  " + line)
