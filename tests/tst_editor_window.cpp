@@ -514,7 +514,8 @@ private Q_SLOTS:
         QAccessibleInterface* announcer = QAccessible::queryAccessibleInterface(form.Announcer1);
         QCOMPARE(announcer->role(), QAccessible::Notification);
         click(form.Button3);
-        QCOMPARE(announcer->text(QAccessible::Name), QStringLiteral("Вопросов 2, задать 1"));
+        // Said once the window has been active a moment, so that a screen reader speaks it in full.
+        QTRY_COMPARE(announcer->text(QAccessible::Name), QStringLiteral("Вопросов 2, задать 1"));
         click(form.Button2);
         QCOMPARE(form.Announcer1->text(), QStringLiteral("Вопрос 1 принят"));
     }
