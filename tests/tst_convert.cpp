@@ -214,15 +214,38 @@ private Q_SLOTS:
         QTest::newRow("CSV header") << "bad.csv" << QByteArray("q,a,b,c,d,r\n") << "line 1: the header must be";
         QTest::newRow("GIFT: no right answer") << "none.gift" << QByteArray("Вопрос {~да ~нет ~может ~никогда}\n")
                                                << "question 1: (line 1) has 0 right answers";
-        QTest::newRow("GIFT: partial credit is not right")
-            << "part.gift" << QByteArray("Вопрос {~%50%да ~нет ~может ~никогда}\n")
-            << "question 1: (line 1) has 0 right answers";
+        QTest::newRow("GIFT: partial credit is named")
+            << "part.gift" << QByteArray("Вопрос {=да ~%50%нет ~может ~никогда}\n")
+            << "question 1: (line 1) gives 50% for an answer";
+        QTest::newRow("GIFT: negative credit is named")
+            << "minus.gift" << QByteArray("Вопрос {=да ~%-33.3%нет ~может ~никогда}\n")
+            << "question 1: (line 1) gives -33.3% for an answer";
         QByteArray xml = "<quiz><question type=\"multichoice\"><questiontext format=\"plain_text\"><text>Q</text>"
                          "</questiontext><single>true</single>";
         for (const char* fraction : {"50", "0", "0", "0"})
             xml += QByteArray("<answer fraction=\"") + fraction + "\"><text>a</text></answer>";
-        QTest::newRow("XML: partial credit is not right") << "part.xml" << xml + "</question></quiz>"
-                                                          << "question 1: (line 1) has 0 right answers";
+        QTest::newRow("XML: partial credit is named") << "part.xml" << xml + "</question></quiz>"
+                                                      << "question 1: (line 1) gives 50% for an answer";
+        QTest::newRow("XML: <single>false</single>")
+            << "several.xml"
+            << QByteArray(xml)
+                       .replace("fraction=\"50\"", "fraction=\"100\"")
+                       .replace("<single>true</single>", "<single>false</single>") +
+                   "</question></quiz>"
+            << "allows more than one answer";
+        QTest::newRow("XML: an empty <single/>") << "empty-single.xml"
+                                                 << QByteArray(xml)
+                                                            .replace("fraction=\"50\"", "fraction=\"100\"")
+                                                            .replace("<single>true</single>", "<single/>") +
+                                                        "</question></quiz>"
+                                                 << "allows more than one answer";
+        QTest::newRow("no right answer, to any format")
+            << "unanswered.txt" << QByteArray("? Q\n- a\n- b\n- c\n- d\n\n? R\n+ a\n- b\n- c\n- d\n")
+            << "question 1: has no right answer";
+        QTest::newRow("an empty answer") << "blank.csv"
+                                         << QByteArray("question,answer1,answer2,answer3,answer4,right\nQ,a,,c,d,1\n"
+                                                       "R,a,b,c,d,1\n")
+                                         << "question 1: answer 2 is empty";
         QTest::newRow("list: five answers")
             << "five.txt" << QByteArray("? Q\n+ a\n- b\n- c\n- d\n- e\n") << "question 1: (line 1) has 5 answers";
         QTest::newRow("list: a question with no answers")
@@ -295,6 +318,46 @@ private Q_SLOTS:
         QCOMPARE(run.status, 1);
         QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
         QVERIFY(QFileInfo(path(output)).size() > 0);
+    }
+
+    // Moodle reads a question as single-answer unless <single> says false, 0 or nothing; the kit reads
+    // it the same way.
+    void moodleSingleAsMoodleReadsIt_data() {
+        QTest::addColumn<QByteArray>("single");
+        QTest::newRow("no <single>") << QByteArray();
+        QTest::newRow("1") << QByteArray("<single>1</single>");
+        QTest::newRow("true") << QByteArray("<single>true</single>");
+        QTest::newRow("True") << QByteArray("<single>True</single>");
+    }
+    void moodleSingleAsMoodleReadsIt() {
+        QFETCH(QByteArray, single);
+        QByteArray xml = "<quiz><question type=\"multichoice\"><questiontext format=\"plain_text\"><text>Q</text>"
+                         "</questiontext>" +
+                         single;
+        for (const char* fraction : {"100", "0", "0", "0"})
+            xml += QByteArray("<answer fraction=\"") + fraction + "\"><text>a" + fraction + "</text></answer>";
+        Losses losses;
+        const ReadResult read = readMoodleXml(QString::fromUtf8(xml + "</question></quiz>"), losses);
+        QVERIFY2(!losses.any(), qPrintable(losses.messages().join('\n')));
+        QCOMPARE(read.test.questions.size(), size_t(1));
+    }
+
+    // Texts are written as Moodle's own exporter writes them: in CDATA whenever escaping would change
+    // them, so Moodle's reader, which drops the space after an entity, gets them as written.
+    void moodleTextsInCdata() {
+        ExchangeTest test;
+        test.questions.push_back(
+            {QStringLiteral("Что значит \"~=#{}:\\\" в тексте? a ]]> b"), {"<b>", "a & b", "plain", "'x'"}, 1});
+        Losses losses;
+        const QString xml = writeMoodleXml(test, losses);
+        QVERIFY(xml.contains(QStringLiteral("<![CDATA[Что значит \"~=#{}:\\\" в тексте? a ]]")));
+        QVERIFY(xml.contains(QStringLiteral("<text><![CDATA[a & b]]></text>")));
+        QVERIFY(xml.contains(QStringLiteral("<text>plain</text>")));
+        QVERIFY(!xml.contains(QStringLiteral("&quot;")));
+        const ReadResult back = readMoodleXml(xml, losses);
+        QVERIFY(!losses.any());
+        QCOMPARE(back.test.questions[0].text, test.questions[0].text);
+        QCOMPARE(back.test.questions[0].answers, test.questions[0].answers);
     }
 
     // Usage errors are 2, a file that cannot be read is 1, each with its message and no output.

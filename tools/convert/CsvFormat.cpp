@@ -8,7 +8,8 @@ const QStringList Header{QStringLiteral("question"), QStringLiteral("answer1"), 
                          QStringLiteral("answer3"),  QStringLiteral("answer4"), QStringLiteral("right")};
 
 QString field(const QString& value) {
-    if (!value.contains(QRegularExpression(QStringLiteral("[,\"\\r\\n]|^\\s|\\s$"))))
+    static const QRegularExpression needsQuotes(QStringLiteral("[,\"\\r\\n]|^\\s|\\s$"));
+    if (!value.contains(needsQuotes))
         return value;
     return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
 }

@@ -49,11 +49,14 @@ QString unifyLineBreaks(QString text) {
 
 QString plainFromHtml(const QString& html) {
     QString text = html;
-    text.replace(QRegularExpression(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption),
-                 QStringLiteral("\n"));
-    text.replace(QRegularExpression(QStringLiteral("</p>\\s*<p[^>]*>"), QRegularExpression::CaseInsensitiveOption),
-                 QStringLiteral("\n"));
-    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    // Built once: compiling them took most of the time of reading a large file.
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression paragraph(QStringLiteral("</p>\\s*<p[^>]*>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    text.replace(lineBreak, QStringLiteral("\n"));
+    text.replace(paragraph, QStringLiteral("\n"));
+    text.remove(tag);
     static const std::array<std::pair<const char*, const char*>, 6> entities{
         {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\u00A0"}, {"&amp;", "&"}}};
     for (const auto& [entity, character] : entities)
@@ -100,6 +103,20 @@ QString carried(const QString& text, std::optional<char32_t>& dropped) {
 }
 
 } // namespace
+
+void nameUnfinished(const ExchangeTest& test, Losses& losses) {
+    int number = 0;
+    for (const ExchangeQuestion& q : test.questions) {
+        ++number;
+        if (q.right < 1 || q.right > 4)
+            losses.add(number, QStringLiteral("has no right answer: no student could answer it right"));
+        if (q.text.trimmed().isEmpty())
+            losses.add(number, QStringLiteral("has no question text"));
+        for (int n = 1; n <= 4; ++n)
+            if (q.answers[std::size_t(n - 1)].trimmed().isEmpty())
+                losses.add(number, QStringLiteral("answer %1 is empty").arg(n));
+    }
+}
 
 void dropUncarriable(ExchangeTest& test, Losses& losses) {
     int number = 0;

@@ -50,6 +50,10 @@ using MarkedAnswer = std::pair<bool, QString>;
                                                                    const std::vector<MarkedAnswer>& answers, int number,
                                                                    qint64 line, Losses& losses);
 
+// Names every question no student could answer right, or that asks or offers nothing: no right
+// answer, no question text, an empty answer.
+void nameUnfinished(const ExchangeTest& test, Losses& losses);
+
 // Drops what no format carries as text (a lone surrogate half, a control character other than a line
 // break or a tab), naming each question it was dropped from, so that no writer ever sees it.
 void dropUncarriable(ExchangeTest& test, Losses& losses);

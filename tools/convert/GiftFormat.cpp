@@ -150,6 +150,7 @@ ReadResult readGift(const QString& text, Losses& losses) {
                 answers.back().second += inside[i];
             }
         }
+        QString weight; // the first partial or negative credit, which the kit cannot give
         for (auto& [right, raw] : answers) {
             const qsizetype feedback = findUnescaped(raw, QLatin1Char('#'));
             if (feedback >= 0)
@@ -158,11 +159,21 @@ ReadResult readGift(const QString& text, Losses& losses) {
             if (raw.startsWith(QLatin1Char('%'))) { // a weight: only 100 % is the right answer
                 const qsizetype end = raw.indexOf(QLatin1Char('%'), 1);
                 if (end > 0) {
-                    right = right || raw.mid(1, end - 1).toDouble() == 100.0;
+                    const double credit = raw.mid(1, end - 1).toDouble();
+                    right = right || credit == 100.0;
+                    if (credit != 0.0 && credit != 100.0 && weight.isEmpty())
+                        weight = raw.mid(1, end - 1) + QLatin1Char('%');
                     raw = raw.mid(end + 1);
                 }
             }
             raw = textOf(raw, html);
+        }
+        if (!weight.isEmpty()) {
+            losses.add(number, QStringLiteral("(line %1) gives %2 for an answer; the kit has only right and wrong "
+                                              "answers")
+                                   .arg(block.line)
+                                   .arg(weight));
+            continue;
         }
         if (const auto question = singleAnswerQuestion(q.text, answers, number, block.line, losses))
             result.test.questions.push_back(*question);

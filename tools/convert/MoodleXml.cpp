@@ -1,5 +1,6 @@
 #include "MoodleXml.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -27,6 +28,18 @@ QString readText(QXmlStreamReader& xml) {
             xml.skipCurrentElement();
     }
     return html ? plainFromHtml(text) : unifyLineBreaks(text).trimmed();
+}
+
+// A <text> as Moodle's own exporter writes it: in a CDATA section whenever escaping would change it,
+// since Moodle's reader drops the white space after an entity ("\&quot; в" comes back "\"в").
+// Qt splits a "]]>" inside across two sections.
+void writeText(QXmlStreamWriter& xml, const QString& value) {
+    xml.writeStartElement(QStringLiteral("text"));
+    if (value.contains(QRegularExpression(QStringLiteral("[&<>\"']"))))
+        xml.writeCDATA(value);
+    else
+        xml.writeCharacters(value);
+    xml.writeEndElement();
 }
 
 } // namespace
@@ -61,16 +74,22 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
         const qint64 begin = xml.characterOffset();
         const qsizetype undeclaredBefore = undeclared.names.size();
         ExchangeQuestion q;
-        bool single = false;
+        // As Moodle reads it: single unless it says false, 0 or nothing.
+        bool single = true;
+        QStringList weights;
         std::vector<MarkedAnswer> answers;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("questiontext")) {
                 q.text = readText(xml);
             } else if (xml.name() == QLatin1String("single")) {
-                single = xml.readElementText().trimmed() == QLatin1String("true");
+                const QString value = xml.readElementText().trimmed();
+                single = !(value.isEmpty() || value == QLatin1String("false") || value == QLatin1String("0"));
             } else if (xml.name() == QLatin1String("answer")) {
-                const bool right = xml.attributes().value(QLatin1String("fraction")).toDouble() == 100.0;
-                answers.emplace_back(right, readText(xml));
+                const QString fraction = xml.attributes().value(QLatin1String("fraction")).toString().trimmed();
+                const double credit = fraction.toDouble();
+                if (credit != 0.0 && credit != 100.0)
+                    weights << fraction + QLatin1Char('%');
+                answers.emplace_back(credit == 100.0, readText(xml));
             } else {
                 xml.skipCurrentElement();
             }
@@ -90,6 +109,13 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
         if (type != QLatin1String("multichoice")) {
             losses.add(number,
                        QStringLiteral("(line %1) is a %2 question, not a multiple-choice one").arg(line).arg(type));
+            continue;
+        }
+        if (!weights.isEmpty()) {
+            losses.add(number, QStringLiteral("(line %1) gives %2 for an answer; the kit has only right and wrong "
+                                              "answers")
+                                   .arg(line)
+                                   .arg(weights.constFirst()));
             continue;
         }
         if (!single) {
@@ -116,7 +142,7 @@ QString writeMoodleXml(const ExchangeTest& test, Losses& losses) {
     const auto text = [&xml](const QString& element, const QString& value) {
         xml.writeStartElement(element);
         xml.writeAttribute(QStringLiteral("format"), QStringLiteral("plain_text"));
-        xml.writeTextElement(QStringLiteral("text"), value);
+        writeText(xml, value);
         xml.writeEndElement();
     };
     for (const ExchangeQuestion& q : test.questions) {
@@ -139,7 +165,7 @@ QString writeMoodleXml(const ExchangeTest& test, Losses& losses) {
             xml.writeStartElement(QStringLiteral("answer"));
             xml.writeAttribute(QStringLiteral("fraction"), n == q.right ? QStringLiteral("100") : QStringLiteral("0"));
             xml.writeAttribute(QStringLiteral("format"), QStringLiteral("plain_text"));
-            xml.writeTextElement(QStringLiteral("text"), q.answers[std::size_t(n - 1)]);
+            writeText(xml, q.answers[std::size_t(n - 1)]);
             xml.writeEndElement();
         }
         xml.writeEndElement();

@@ -57,8 +57,8 @@ ReadResult readTst(const QString& path, Losses* losses) {
             q.answers[std::size_t(n - 1)] = displayText(answer(row, n).bytes());
         q.right = row.CorrectAnswer <= 4 ? row.CorrectAnswer : 0;
         if (row.CorrectAnswer > 4 && losses)
-            losses->add(k, QStringLiteral("names answer %1 as the right one; a test question has four")
-                               .arg(row.CorrectAnswer));
+            losses->add(
+                k, QStringLiteral("names answer %1 as the right one; a test question has four").arg(row.CorrectAnswer));
         result.test.questions.push_back(q);
     }
     file.close();

@@ -112,7 +112,15 @@ ReadResult read(const QString& path, Format format, Losses& losses) {
 
 } // namespace
 
+// The tool says everything itself, on stderr and naming the file; Qt's own notes (a missing runtime
+// folder, font warnings) would only stand among them.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "korvane-convert: %s\n", qPrintable(message));
+}
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quietQt);
     // A PDF is laid out with Qt's fonts, which need a GUI application; the tool never shows a window,
     // so it never needs a display, whatever the environment names.
     bool pdf = false;
@@ -128,10 +136,11 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Converts a test between formats, chosen by extension: .tst (the kit's test file), .gift (GIFT),\n"
-        ".xml (Moodle XML), .csv (question,answer1..answer4,right), .txt (the readable list of\n"
-        "examples/sample.txt); and writes a printable .pdf. Every question that cannot be carried over\n"
+        ".xml (Moodle XML), .csv (question,answer1..answer4,right), .txt (a readable list: '? ' question\n"
+        "lines, then four answers, '+ ' the right one and '- ' the others); and writes a printable .pdf.\n"
+        "Every question that cannot be carried over\n"
         "exactly is reported; then nothing is written unless --lossy is given.\n\n"
-        "Exit status: 0 on success, 1 on refused input or losses, 2 on a usage error."));
+        "Exit status: 0 on success, 1 on refused input or losses, 2 on a usage error. See man korvane-convert."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
@@ -201,6 +210,7 @@ int main(int argc, char** argv) {
         return say(QStringLiteral("%1: %2").arg(input, result.error), Refused);
     ExchangeTest& test = result.test;
     dropUncarriable(test, losses);
+    nameUnfinished(test, losses);
     const auto report = [&](const QString& file) {
         for (const QString& message : losses.messages())
             say(QStringLiteral("%1: %2").arg(file, message), Refused);
