@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 #include <cerrno>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -173,8 +174,10 @@ private Q_SLOTS:
     void importsWhatMoodleExports() {
         QFETCH(QString, file);
         QVERIFY(fixture::readFile(file).size() > 0);
-        const Run run = convert({file, path("imported.csv")});
-        QCOMPARE(run.status, 0);
+        // Moodle's answers carry feedback, which the kit does not show: named, and left out with --lossy.
+        const Run run = convert({file, path("imported.csv"), "--lossy"});
+        QVERIFY2(run.status == 0 || run.errors.contains("has feedback, which the kit does not show"),
+                 qPrintable(run.errors));
         Losses losses;
         const ReadResult imported = readCsv(QString::fromUtf8(fixture::readFile(path("imported.csv"))), losses);
         const auto& q = imported.test.questions;
@@ -239,6 +242,54 @@ private Q_SLOTS:
                                                             .replace("<single>true</single>", "<single/>") +
                                                         "</question></quiz>"
                                                  << "allows more than one answer";
+        // Kinds of question the kit cannot hold, by their GIFT and Moodle names.
+        for (const auto& [name, gift, said] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+                 {"true/false", "Земля круглая? {T}", "is a true/false question"},
+                 {"numerical", "Сколько? {#5}", "is a numerical question"},
+                 {"essay", "Опишите {}", "is an essay question"},
+                 {"matching", "Пары {=a -> 1 =b -> 2 =c -> 3}", "is a matching question"},
+                 {"short answer", "Столица? {=Москва =москва}", "is a short-answer question"}})
+            QTest::newRow(qPrintable(QStringLiteral("GIFT: %1").arg(name))) << "kind.gift" << QByteArray(gift) + "\n"
+                                                                            << QString::fromLatin1(said);
+        QTest::newRow("XML: essay") << "essay.xml"
+                                    << QByteArray("<quiz><question type=\"essay\"><questiontext><text>Q</text>"
+                                                  "</questiontext></question></quiz>")
+                                    << "is an essay question, not a multiple-choice one";
+        // What a multiple-choice question holds that the kit cannot: named, not dropped in silence.
+        QTest::newRow("GIFT: answer feedback")
+            << "fb.gift" << QByteArray("Q {=a#Верно! ~b ~c ~d}\n") << "has feedback, which the kit does not show";
+        QTest::newRow("GIFT: general feedback") << "gfb.gift" << QByteArray("Q {=a ~b ~c ~d ####Подумайте}\n")
+                                                << "has feedback, which the kit does not show";
+        QTest::newRow("GIFT: a picture") << "img.gift"
+                                         << QByteArray(
+                                                "[html]<p>Q <img src=\"@@PLUGINFILE@@/a.png\"></p> {=a ~b ~c ~d}\n")
+                                         << "holds a picture, a sound or a file";
+        QTest::newRow("GIFT: Markdown") << "md.gift" << QByteArray("[markdown]**Q** {=a ~b ~c ~d}\n")
+                                        << "is written in Markdown";
+        QByteArray answers;
+        for (const char* fraction : {"100", "0", "0", "0"})
+            answers += QByteArray("<answer fraction=\"") + fraction + "\"><text>a" + fraction + "</text></answer>";
+        const QByteArray head = "<quiz><question type=\"multichoice\"><single>true</single>";
+        QTest::newRow("XML: answer feedback")
+            << "fb.xml"
+            << head + "<questiontext><text>Q</text></questiontext>" +
+                   QByteArray(answers).replace("<text>a100</text>",
+                                               "<text>a100</text><feedback><text>Да</text></feedback>") +
+                   "</question></quiz>"
+            << "has feedback, which the kit does not show";
+        QTest::newRow("XML: a file")
+            << "file.xml"
+            << head +
+                   "<questiontext format=\"html\"><text>Q</text><file name=\"a.png\">AAAA</file>"
+                   "</questiontext>" +
+                   answers + "</question></quiz>"
+            << "holds a picture, a sound or a file";
+        QTest::newRow("XML: Markdown") << "md.xml"
+                                       << head + "<questiontext format=\"markdown\"><text>*Q*</text></questiontext>" +
+                                              answers + "</question></quiz>"
+                                       << "is written in Markdown";
+        QTest::newRow("XML: not well-formed, with a hint")
+            << "broken.xml" << QByteArray("<quiz><question></quiz>") << "not well-formed XML";
         QTest::newRow("no right answer, to any format")
             << "unanswered.txt" << QByteArray("? Q\n- a\n- b\n- c\n- d\n\n? R\n+ a\n- b\n- c\n- d\n")
             << "question 1: has no right answer";

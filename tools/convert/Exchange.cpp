@@ -104,6 +104,13 @@ QString carried(const QString& text, std::optional<char32_t>& dropped) {
 
 } // namespace
 
+bool holdsMedia(const QString& source) {
+    static const QRegularExpression media(
+        QStringLiteral("<(img|audio|video|object|embed|iframe|source)\\b|@@PLUGINFILE@@"),
+        QRegularExpression::CaseInsensitiveOption);
+    return source.contains(media);
+}
+
 void nameUnfinished(const ExchangeTest& test, Losses& losses) {
     int number = 0;
     for (const ExchangeQuestion& q : test.questions) {

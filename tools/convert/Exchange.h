@@ -50,6 +50,10 @@ using MarkedAnswer = std::pair<bool, QString>;
                                                                    const std::vector<MarkedAnswer>& answers, int number,
                                                                    qint64 line, Losses& losses);
 
+// Whether a question's source shows a picture, a sound or a file (an <img>, a media element, a
+// link to Moodle's files), which the kit cannot show.
+[[nodiscard]] bool holdsMedia(const QString& source);
+
 // Names every question no student could answer right, or that asks or offers nothing: no right
 // answer, no question text, an empty answer.
 void nameUnfinished(const ExchangeTest& test, Losses& losses);

@@ -1,5 +1,7 @@
 #include "GiftFormat.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString Special = QStringLiteral("~=#{}:");
@@ -101,6 +103,26 @@ std::vector<Block> blocks(const QString& text) {
     return out;
 }
 
+// What kind of question other than multiple choice the inside of its braces makes, as GIFT tells
+// them apart; empty for multiple choice.
+QString kindOf(const QString& inside) {
+    const QString trimmed = inside.trimmed();
+    static const QRegularExpression trueFalse(QStringLiteral("^(T|F|TRUE|FALSE)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (trimmed.isEmpty())
+        return QStringLiteral("an essay question");
+    if (trimmed.contains(trueFalse))
+        return QStringLiteral("a true/false question");
+    if (trimmed.startsWith(QLatin1Char('#')))
+        return QStringLiteral("a numerical question");
+    const qsizetype arrow = trimmed.indexOf(QLatin1String("->"));
+    if (arrow > 0 && trimmed[arrow - 1] != QLatin1Char('\\'))
+        return QStringLiteral("a matching question");
+    if (findUnescaped(trimmed, QLatin1Char('~')) < 0)
+        return QStringLiteral("a short-answer question");
+    return {};
+}
+
 } // namespace
 
 ReadResult readGift(const QString& text, Losses& losses) {
@@ -138,6 +160,16 @@ ReadResult readGift(const QString& text, Losses& losses) {
 
         // The answers: each starts at an unescaped = (right) or ~ (wrong, unless weighted 100 %).
         const QString inside = body.mid(open + 1, close - open - 1);
+        if (const QString kind = kindOf(inside); !kind.isEmpty()) {
+            losses.add(number, QStringLiteral("(line %1) is %2, not a multiple-choice one").arg(block.line).arg(kind));
+            continue;
+        }
+        // What the kit cannot carry of a question it can.
+        QString lost;
+        if (holdsMedia(body))
+            lost = QStringLiteral("holds a picture, a sound or a file, which the kit cannot show");
+        else if (body.trimmed().startsWith(QLatin1String("[markdown]")))
+            lost = QStringLiteral("is written in Markdown, which the kit would show with its marks");
         std::vector<MarkedAnswer> answers;
         for (qsizetype i = 0; i < inside.size(); ++i) {
             if (inside[i] == QLatin1Char('\\')) {
@@ -153,8 +185,11 @@ ReadResult readGift(const QString& text, Losses& losses) {
         QString weight; // the first partial or negative credit, which the kit cannot give
         for (auto& [right, raw] : answers) {
             const qsizetype feedback = findUnescaped(raw, QLatin1Char('#'));
-            if (feedback >= 0)
+            if (feedback >= 0) {
+                if (lost.isEmpty() && !QString(raw.mid(feedback)).remove(QLatin1Char('#')).trimmed().isEmpty())
+                    lost = QStringLiteral("has feedback, which the kit does not show");
                 raw = raw.left(feedback);
+            }
             raw = raw.trimmed();
             if (raw.startsWith(QLatin1Char('%'))) { // a weight: only 100 % is the right answer
                 const qsizetype end = raw.indexOf(QLatin1Char('%'), 1);
@@ -168,13 +203,14 @@ ReadResult readGift(const QString& text, Losses& losses) {
             }
             raw = textOf(raw, html);
         }
-        if (!weight.isEmpty()) {
+        // Named; with --lossy the question is kept without it.
+        if (!lost.isEmpty())
+            losses.add(number, QStringLiteral("(line %1) %2").arg(block.line).arg(lost));
+        if (!weight.isEmpty())
             losses.add(number, QStringLiteral("(line %1) gives %2 for an answer; the kit has only right and wrong "
                                               "answers")
                                    .arg(block.line)
                                    .arg(weight));
-            continue;
-        }
         if (const auto question = singleAnswerQuestion(q.text, answers, number, block.line, losses))
             result.test.questions.push_back(*question);
     }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <array>
 
 namespace {
 
@@ -17,17 +18,56 @@ public:
     QStringList names;
 };
 
-// The <text> inside the current element (questiontext, answer, name), read in its own format.
-QString readText(QXmlStreamReader& xml) {
-    const bool html = xml.attributes().value(QLatin1String("format")) == QLatin1String("html");
+// What a question holds that the kit cannot carry, found while it is read; the first found is named.
+struct Unkept {
+    QString what;
+    void note(const QString& found) {
+        if (what.isEmpty())
+            what = found;
+    }
+};
+
+// The <text> inside the current element (questiontext, answer, feedback), read in its own format.
+QString readText(QXmlStreamReader& xml, Unkept& unkept) {
+    const QStringView format = xml.attributes().value(QLatin1String("format"));
+    if (format == QLatin1String("markdown"))
+        unkept.note(QStringLiteral("is written in Markdown, which the kit would show with its marks"));
+    const bool html = format == QLatin1String("html") || format == QLatin1String("moodle_auto_format");
     QString text;
     while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("text"))
+        if (xml.name() == QLatin1String("text")) {
             text = xml.readElementText();
-        else
+        } else if (xml.name() == QLatin1String("feedback")) {
+            if (!readText(xml, unkept).isEmpty())
+                unkept.note(QStringLiteral("has feedback, which the kit does not show"));
+        } else {
+            if (xml.name() == QLatin1String("file"))
+                unkept.note(QStringLiteral("holds a picture, a sound or a file, which the kit cannot show"));
             xml.skipCurrentElement();
+        }
     }
+    if (holdsMedia(text))
+        unkept.note(QStringLiteral("holds a picture, a sound or a file, which the kit cannot show"));
     return html ? plainFromHtml(text) : unifyLineBreaks(text).trimmed();
+}
+
+// A Moodle question type by name, for the message that names a question the kit cannot hold.
+QString kindOf(const QString& type) {
+    static const std::array<std::pair<const char*, const char*>, 9> kinds{{
+        {"truefalse", "a true/false question"},
+        {"shortanswer", "a short-answer question"},
+        {"numerical", "a numerical question"},
+        {"essay", "an essay question"},
+        {"matching", "a matching question"},
+        {"cloze", "an embedded-answers (cloze) question"},
+        {"multianswer", "an embedded-answers (cloze) question"},
+        {"description", "a description"},
+        {"calculated", "a calculated question"},
+    }};
+    for (const auto& [name, kind] : kinds)
+        if (type == QLatin1String(name))
+            return QString::fromLatin1(kind);
+    return QStringLiteral("a question of the type '%1'").arg(type);
 }
 
 // A <text> as Moodle's own exporter writes it: in a CDATA section whenever escaping would change it,
@@ -77,10 +117,11 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
         // As Moodle reads it: single unless it says false, 0 or nothing.
         bool single = true;
         QStringList weights;
+        Unkept unkept;
         std::vector<MarkedAnswer> answers;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("questiontext")) {
-                q.text = readText(xml);
+                q.text = readText(xml, unkept);
             } else if (xml.name() == QLatin1String("single")) {
                 const QString value = xml.readElementText().trimmed();
                 single = !(value.isEmpty() || value == QLatin1String("false") || value == QLatin1String("0"));
@@ -89,7 +130,10 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
                 const double credit = fraction.toDouble();
                 if (credit != 0.0 && credit != 100.0)
                     weights << fraction + QLatin1Char('%');
-                answers.emplace_back(credit == 100.0, readText(xml));
+                answers.emplace_back(credit == 100.0, readText(xml, unkept));
+            } else if (xml.name() == QLatin1String("generalfeedback")) {
+                if (!readText(xml, unkept).isEmpty())
+                    unkept.note(QStringLiteral("has feedback, which the kit does not show"));
             } else {
                 xml.skipCurrentElement();
             }
@@ -108,16 +152,17 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
         }
         if (type != QLatin1String("multichoice")) {
             losses.add(number,
-                       QStringLiteral("(line %1) is a %2 question, not a multiple-choice one").arg(line).arg(type));
+                       QStringLiteral("(line %1) is %2, not a multiple-choice one").arg(line).arg(kindOf(type)));
             continue;
         }
-        if (!weights.isEmpty()) {
+        // Named; with --lossy the question is kept without it.
+        if (!unkept.what.isEmpty())
+            losses.add(number, QStringLiteral("(line %1) %2").arg(line).arg(unkept.what));
+        if (!weights.isEmpty())
             losses.add(number, QStringLiteral("(line %1) gives %2 for an answer; the kit has only right and wrong "
                                               "answers")
                                    .arg(line)
                                    .arg(weights.constFirst()));
-            continue;
-        }
         if (!single) {
             losses.add(number, QStringLiteral("(line %1) allows more than one answer; a test question has one right "
                                               "answer")
@@ -128,7 +173,10 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
             result.test.questions.push_back(*question);
     }
     if (xml.hasError())
-        result.error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+        result.error = QStringLiteral("line %1: not well-formed XML (%2); export it from Moodle again, or check it in "
+                                      "an XML editor")
+                           .arg(xml.lineNumber())
+                           .arg(xml.errorString());
     return result;
 }
 
