@@ -371,6 +371,64 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(path(output)).size() > 0);
     }
 
+    // CSV as a Russian spreadsheet saves it: semicolons, Windows-1251, a Russian header, letters for
+    // the right answer; and tabs, Latin letters, lower case.
+    void csvAsSpreadsheetsMakeIt_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<int>>("rights");
+        QTest::newRow("semicolons, Windows-1251, Russian header, А–Г")
+            << fixture::cp1251(
+                   QStringLiteral("вопрос;ответ1;ответ2;ответ3;ответ4;правильный\r\nСтолица?;Москва;Омск;Тула;Уфа;А\r\n"
+                                  "Река?;Волга;Дон;Обь;Лена;Б\r\n"))
+            << QStringList{"--encoding", "windows-1251"} << QList<int>{1, 2};
+        QTest::newRow("tabs, Latin letters, lower case")
+            << QByteArray("Question\tAnswer1\tAnswer2\tAnswer3\tAnswer4\tRight\na\t1\t2\t3\t4\tc\nb\t1\t2\t3\t4\td\n")
+            << QStringList() << QList<int>{3, 4};
+        QTest::newRow("commas, numbers, a byte order mark")
+            << QByteArray("\xEF\xBB\xBFquestion,answer1,answer2,answer3,answer4,right\na,1,2,3,4,2\nb,1,2,3,4,1\n")
+            << QStringList() << QList<int>{2, 1};
+    }
+    void csvAsSpreadsheetsMakeIt() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, options);
+        QFETCH(QList<int>, rights);
+        QVERIFY(fixture::writeFile(path("sheet.csv"), content));
+        const Run run = convert(QStringList{path("sheet.csv"), path("sheet.tst"), "--ask", "1"} + options);
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const ReadResult read = readTst(path("sheet.tst"));
+        QCOMPARE(int(read.test.questions.size()), int(rights.size()));
+        for (int k = 0; k < rights.size(); ++k)
+            QCOMPARE(read.test.questions[size_t(k)].right, rights[k]);
+    }
+
+    // A refused row says where and what was expected, and is the only message; a file in the wrong
+    // encoding is told the option that reads it; a CSV written for a Russian spreadsheet opens in one.
+    void csvMessagesAndOutput() {
+        QVERIFY(fixture::writeFile(path("bad.csv"), "вопрос;ответ1;ответ2;ответ3;ответ4;правильный\nQ;a;b;c;d;Б5\n"
+                                                    "R;a;b;c;d;1\nS;a;b;c;d\n"));
+        const Run bad = convert({path("bad.csv"), path("bad.tst")});
+        QCOMPARE(bad.status, 1);
+        QVERIFY2(bad.errors.contains("question 1: (line 2) column 6, the right answer: expected 1 to 4, А to Г or A "
+                                     "to D (or 0 for none), not «Б5»"),
+                 qPrintable(bad.errors));
+        QVERIFY2(bad.errors.contains("question 3: (line 4) has 5 columns"), qPrintable(bad.errors));
+        QVERIFY2(!bad.errors.contains("is not one the kit runs"), qPrintable(bad.errors));
+
+        QVERIFY(fixture::writeFile(path("cp.csv"),
+                                   fixture::cp1251(QStringLiteral("вопрос;ответ1;ответ2;ответ3;ответ4;правильный\n"))));
+        const Run encoding = convert({path("cp.csv"), path("cp.tst")});
+        QVERIFY2(encoding.errors.contains("give --encoding windows-1251"), qPrintable(encoding.errors));
+
+        QVERIFY(fixture::writeFile(path("t.tst"), tstBytes(tricky(), 3)));
+        QCOMPARE(convert({path("t.tst"), path("semi.csv"), "--separator", ";"}).status, 0);
+        const QByteArray semi = fixture::readFile(path("semi.csv"));
+        QVERIFY(semi.startsWith("\xEF\xBB\xBFquestion;answer1;answer2;answer3;answer4;right\r\n"));
+        QCOMPARE(convert({path("semi.csv"), path("back.tst"), "--ask", "3"}).status, 0);
+        QCOMPARE(fixture::readFile(path("back.tst")), fixture::readFile(path("t.tst")));
+        QCOMPARE(convert({path("t.tst"), path("x.csv"), "--separator", "|"}).status, 2);
+    }
+
     // Moodle reads a question as single-answer unless <single> says false, 0 or nothing; the kit reads
     // it the same way.
     void moodleSingleAsMoodleReadsIt_data() {

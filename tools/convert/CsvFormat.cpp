@@ -6,10 +6,13 @@ namespace {
 
 const QStringList Header{QStringLiteral("question"), QStringLiteral("answer1"), QStringLiteral("answer2"),
                          QStringLiteral("answer3"),  QStringLiteral("answer4"), QStringLiteral("right")};
+// As a Russian spreadsheet's author names the columns.
+const QStringList RussianHeader{QStringLiteral("вопрос"), QStringLiteral("ответ1"), QStringLiteral("ответ2"),
+                                QStringLiteral("ответ3"), QStringLiteral("ответ4"), QStringLiteral("правильный")};
 
-QString field(const QString& value) {
-    static const QRegularExpression needsQuotes(QStringLiteral("[,\"\\r\\n]|^\\s|\\s$"));
-    if (!value.contains(needsQuotes))
+QString field(const QString& value, QChar separator) {
+    static const QRegularExpression needsQuotes(QStringLiteral("[,;\t\"\\r\\n]|^\\s|\\s$"));
+    if (!value.contains(needsQuotes) && !value.contains(separator))
         return value;
     return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
 }
@@ -20,7 +23,7 @@ struct Row {
 };
 
 // The rows of the text, or an error naming the line where a quoted field is not closed.
-std::optional<std::vector<Row>> rows(const QString& text, QString& error) {
+std::optional<std::vector<Row>> rows(const QString& text, QChar separator, QString& error) {
     std::vector<Row> out;
     Row row{{}, 1};
     QString current;
@@ -49,7 +52,7 @@ std::optional<std::vector<Row>> rows(const QString& text, QString& error) {
             }
         } else if (ch == QLatin1Char('"') && current.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
-        } else if (ch == QLatin1Char(',')) {
+        } else if (ch == separator) {
             endField();
         } else if (ch == QLatin1Char('\n')) {
             endField();
@@ -72,15 +75,52 @@ std::optional<std::vector<Row>> rows(const QString& text, QString& error) {
     return out;
 }
 
+// The separator the header line uses: a comma, a semicolon (as a Russian spreadsheet saves) or a tab.
+QChar separatorOf(const QString& text) {
+    const QString header = text.left(text.indexOf(QLatin1Char('\n')));
+    QChar best = QLatin1Char(',');
+    qsizetype most = 0;
+    for (const QChar candidate : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')})
+        if (const qsizetype n = header.count(candidate); n > most) {
+            most = n;
+            best = candidate;
+        }
+    return best;
+}
+
+bool isHeader(const QStringList& fields, const QStringList& names) {
+    if (fields.size() != names.size())
+        return false;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (fields[i].trimmed().compare(names[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// The right answer as a teacher types it: 1..4, А..Г, A..D; 0 or nothing for none.
+std::optional<int> rightAnswer(const QString& typed) {
+    const QString value = typed.trimmed().toUpper();
+    if (value.isEmpty() || value == QLatin1String("0"))
+        return 0;
+    for (int n = 1; n <= 4; ++n)
+        if (value == QString::number(n) || value == QString(QChar(u'А' + n - 1)) ||
+            value == QString(QLatin1Char(char('A' + n - 1))))
+            return n;
+    return std::nullopt;
+}
+
 } // namespace
 
-ReadResult readCsv(const QString& text, Losses& losses) {
+ReadResult readCsv(const QString& withMark, Losses& losses) {
     ReadResult result;
-    const std::optional<std::vector<Row>> all = rows(text, result.error);
+    const QString text = withMark.startsWith(QChar(0xFEFF)) ? withMark.mid(1) : withMark;
+    const QChar separator = separatorOf(text);
+    const std::optional<std::vector<Row>> all = rows(text, separator, result.error);
     if (!all)
         return result;
-    if (all->empty() || all->front().fields != Header) {
-        result.error = QStringLiteral("line 1: the header must be %1").arg(Header.join(QLatin1Char(',')));
+    if (all->empty() || !(isHeader(all->front().fields, Header) || isHeader(all->front().fields, RussianHeader))) {
+        result.error = QStringLiteral("line 1: the header must be %1 (or %2), separated by commas, semicolons or tabs")
+                           .arg(Header.join(QLatin1Char(',')), RussianHeader.join(QLatin1Char(';')));
         return result;
     }
     int number = 0;
@@ -89,32 +129,40 @@ ReadResult readCsv(const QString& text, Losses& losses) {
         if (row.fields.size() == 1 && row.fields.front().isEmpty())
             continue; // a blank line
         ++number;
-        bool isNumber = false;
-        const int right = row.fields.size() == 6 ? row.fields[5].trimmed().toInt(&isNumber) : -1;
-        if (row.fields.size() != 6 || !isNumber || right < 0 || right > 4) {
-            losses.add(
-                number,
-                QStringLiteral("(line %1) is not a question, four answers and a right answer 0..4").arg(row.line));
+        if (row.fields.size() != 6) {
+            losses.add(number, QStringLiteral("(line %1) has %2 columns; a row has six: the question, four answers "
+                                              "and the right one")
+                                   .arg(row.line)
+                                   .arg(row.fields.size()));
+            continue;
+        }
+        const std::optional<int> right = rightAnswer(row.fields[5]);
+        if (!right) {
+            losses.add(number, QStringLiteral("(line %1) column 6, the right answer: expected 1 to 4, А to Г or A to D "
+                                              "(or 0 for none), not «%2»")
+                                   .arg(row.line)
+                                   .arg(row.fields[5].trimmed()));
             continue;
         }
         ExchangeQuestion q;
         q.text = unifyLineBreaks(row.fields[0]);
         for (int n = 0; n < 4; ++n)
             q.answers[std::size_t(n)] = unifyLineBreaks(row.fields[n + 1]);
-        q.right = right;
+        q.right = *right;
         result.test.questions.push_back(q);
     }
     return result;
 }
 
-QString writeCsv(const ExchangeTest& test) {
-    QString out = Header.join(QLatin1Char(',')) + QLatin1String("\r\n");
+QString writeCsv(const ExchangeTest& test, QChar separator) {
+    // A byte order mark first, by which a spreadsheet knows the text is UTF-8.
+    QString out = QString(QChar(0xFEFF)) + Header.join(separator) + QLatin1String("\r\n");
     for (const ExchangeQuestion& q : test.questions) {
-        QStringList fields{field(QString(q.text).replace(QLatin1String("\n"), QLatin1String("\r\n")))};
+        QStringList fields{field(QString(q.text).replace(QLatin1String("\n"), QLatin1String("\r\n")), separator)};
         for (const QString& a : q.answers)
-            fields << field(QString(a).replace(QLatin1String("\n"), QLatin1String("\r\n")));
+            fields << field(QString(a).replace(QLatin1String("\n"), QLatin1String("\r\n")), separator);
         fields << QString::number(q.right);
-        out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
+        out += fields.join(separator) + QLatin1String("\r\n");
     }
     return out;
 }

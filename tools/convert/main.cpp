@@ -3,6 +3,7 @@
 // cannot be carried over exactly is lost without a word: every such question is named on stderr,
 // and unless --lossy is given nothing is written.
 
+#include "Codepage.h"
 #include "CsvFormat.h"
 #include "GiftFormat.h"
 #include "ListFormat.h"
@@ -84,7 +85,7 @@ QString questionCount(qint64 n) {
     return n == 1 ? QStringLiteral("1 question") : QStringLiteral("%1 questions").arg(n);
 }
 
-ReadResult read(const QString& path, Format format, Losses& losses) {
+ReadResult read(const QString& path, Format format, bool windows1251, Losses& losses) {
     if (format == Format::Tst)
         return readTst(path, &losses);
     QFile file(path);
@@ -93,9 +94,13 @@ ReadResult read(const QString& path, Format format, Losses& losses) {
         failed.error = QStringLiteral("cannot be read: %1").arg(file.errorString());
         return failed;
     }
-    const std::optional<QString> text = decodeUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const std::optional<QString> text =
+        windows1251 ? std::optional<QString>(fromCp1251(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+                    : decodeUtf8(bytes);
     if (!text) {
-        failed.error = QStringLiteral("is not UTF-8 text; save it as UTF-8 and try again");
+        failed.error = QStringLiteral("is not UTF-8 text; save it as UTF-8, or give --encoding windows-1251 if a "
+                                      "spreadsheet or an old program saved it in Windows-1251");
         return failed;
     }
     switch (format) {
@@ -156,6 +161,14 @@ int main(int argc, char** argv) {
          QStringLiteral("TEXT")},
         {QStringLiteral("variants"), QStringLiteral("Variants in a .pdf, each with its own question order and key."),
          QStringLiteral("N")},
+        {QStringLiteral("encoding"),
+         QStringLiteral("The text input's encoding: utf-8 (the default) or windows-1251, as a Russian spreadsheet "
+                        "saves CSV."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("separator"),
+         QStringLiteral("The separator of a .csv written: ',' (the default), ';' as a Russian spreadsheet opens by a "
+                        "double-click, or 'tab'."),
+         QStringLiteral("CHAR")},
     });
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("The test to read (.tst .gift .xml .csv .txt)."));
@@ -191,6 +204,17 @@ int main(int argc, char** argv) {
     if (sameFile(input, output))
         return say(QStringLiteral("%1: is the INPUT as well; write to another file").arg(output), UsageError);
     const bool lossy = parser.isSet(QStringLiteral("lossy"));
+    const QString encoding = parser.value(QStringLiteral("encoding")).toLower();
+    if (!encoding.isEmpty() && encoding != QLatin1String("utf-8") && encoding != QLatin1String("windows-1251") &&
+        encoding != QLatin1String("cp1251"))
+        return say(QStringLiteral("--encoding takes utf-8 or windows-1251, not '%1'").arg(encoding), UsageError);
+    const QString separatorName = parser.value(QStringLiteral("separator"));
+    QChar separator = QLatin1Char(',');
+    if (separatorName == QLatin1String(";") || separatorName == QLatin1String("tab") ||
+        separatorName == QLatin1String("\t"))
+        separator = separatorName == QLatin1String(";") ? QLatin1Char(';') : QLatin1Char('\t');
+    else if (!separatorName.isEmpty() && separatorName != QLatin1String(","))
+        return say(QStringLiteral("--separator takes ',', ';' or 'tab', not '%1'").arg(separatorName), UsageError);
 
     const QFileInfo info(input);
     if (!info.exists())
@@ -205,7 +229,8 @@ int main(int argc, char** argv) {
                    Refused);
 
     Losses losses;
-    ReadResult result = read(input, *from, losses);
+    ReadResult result =
+        read(input, *from, encoding == QLatin1String("windows-1251") || encoding == QLatin1String("cp1251"), losses);
     if (!result.error.isEmpty())
         return say(QStringLiteral("%1: %2").arg(input, result.error), Refused);
     ExchangeTest& test = result.test;
@@ -230,7 +255,8 @@ int main(int argc, char** argv) {
     QByteArray bytes;
     switch (*to) {
     case Format::Tst: {
-        if (!countsFit(total, askCount))
+        // A refused question makes the count wrong too: say only what is wrong with the questions.
+        if (!countsFit(total, askCount) && !(losses.any() && !lossy))
             return say(QStringLiteral("%1: a test of %2 that asks %3 is not one the kit runs: it needs 2 to 300 "
                                       "questions, 1 to 150 asked, and at least twice as many questions as asked; "
                                       "set --ask")
@@ -249,7 +275,7 @@ int main(int argc, char** argv) {
         bytes = writeMoodleXml(test, written).toUtf8();
         break;
     case Format::Csv:
-        bytes = writeCsv(test).toUtf8();
+        bytes = writeCsv(test, separator).toUtf8();
         break;
     case Format::List:
         bytes = writeList(test, askCount, written).toUtf8();
