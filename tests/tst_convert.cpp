@@ -102,11 +102,27 @@ class ConvertTest : public QObject {
         return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
                 QString::fromUtf8(tool.readAllStandardError())};
     }
-    QString pdfText(const QString& pdf) {
+    QString pdfText(const QString& pdf, bool layout = false) {
         QProcess text;
-        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        text.start(QStringLiteral("pdftotext"), layout
+                                                    ? QStringList{QStringLiteral("-layout"), pdf, QStringLiteral("-")}
+                                                    : QStringList{pdf, QStringLiteral("-")});
         text.waitForFinished(30000);
         return QString::fromUtf8(text.readAllStandardOutput());
+    }
+    // The key's table read back: for each variant (1 when there is one), its letters in the order of
+    // its questions.
+    QMap<int, QStringList> keyOf(const QString& pdf) {
+        const QString text = pdfText(pdf, true);
+        QMap<int, QStringList> key;
+        for (const QString& line : text.mid(text.lastIndexOf(QStringLiteral("Ключ\n"))).split('\n')) {
+            const auto row =
+                QRegularExpression(QStringLiteral("^\\s*(?:Вариант (\\d+)|Ответ)\\s+((?:[АБВГ—]\\s*)+)$")).match(line);
+            if (row.hasMatch())
+                key[row.captured(1).isEmpty() ? 1 : row.captured(1).toInt()] +=
+                    row.captured(2).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        }
+        return key;
     }
 
     // The converter with failures preloaded that the kernel will not give on demand.
@@ -656,14 +672,14 @@ private Q_SLOTS:
 
         QCOMPARE(convert({path("twenty.tst"), path("mixed.pdf"), "--shuffle-answers", "--seed", "5"}).status, 0);
         const QString mixed = pdfText(path("mixed.pdf"));
-        const QString key = mixed.mid(mixed.lastIndexOf(QStringLiteral("Ключ"))).simplified();
+        const QStringList key = keyOf(path("mixed.pdf")).value(1);
         int moved = 0;
         for (int k = 1; k <= 20; ++k) {
             // The right answer is "a" wherever the shuffle put it; the key names that letter.
             const qsizetype at = mixed.indexOf(QStringLiteral("%1. ").arg(k));
             const auto right = QRegularExpression(QStringLiteral("([АБВГ])\\) a\\b")).match(mixed, at);
             QVERIFY(right.hasMatch());
-            QVERIFY2(key.contains(QStringLiteral("%1 — %2").arg(k).arg(right.captured(1))), qPrintable(key));
+            QCOMPARE(key.value(k - 1), right.captured(1));
             moved += right.captured(1) != QStringLiteral("А");
         }
         QVERIFY(moved > 5);
@@ -855,6 +871,34 @@ private Q_SLOTS:
         QVERIFY(!pdf(3, 3));
     }
 
+    // Each question stays whole on its page, when long questions force page breaks, and each variant
+    // numbers its own pages.
+    void pdfPagesForTheClass() {
+        ExchangeTest longOnes;
+        for (int k = 1; k <= 14; ++k)
+            longOnes.questions.push_back(
+                {QStringLiteral("Вопрос %1 ").arg(k) + QStringLiteral("длинный текст ").repeated(17),
+                 {QStringLiteral("ответ ").repeated(20), QStringLiteral("б"), QStringLiteral("в"),
+                  QStringLiteral("г конец")},
+                 1});
+        QVERIFY(fixture::writeFile(path("long.tst"), tstBytes(longOnes, 7)));
+        QCOMPARE(convert({path("long.tst"), path("long.pdf"), "--variants", "2", "--seed", "1"}).status, 0);
+        const QStringList pages = pdfText(path("long.pdf"), true).split('\f', Qt::SkipEmptyParts);
+        int variantPages = 0;
+        for (const QString& page : pages) {
+            // Every question that starts on a page ends there with its fourth answer.
+            const qsizetype starts = page.count(QRegularExpression(QStringLiteral("(^|\\n)\\s*\\d+\\. Вопрос")));
+            QCOMPARE(page.count(QStringLiteral("Г) г конец")), starts);
+            if (page.contains(QStringLiteral("Вариант 1 — стр.")))
+                ++variantPages;
+        }
+        QVERIFY2(variantPages >= 2, "the long questions fit one page");
+        for (int variant = 1; variant <= 2; ++variant)
+            for (int page = 1; page <= variantPages; ++page)
+                QVERIFY(pages.join('\f').contains(
+                    QStringLiteral("Вариант %1 — стр. %2 из %3").arg(variant).arg(page).arg(variantPages)));
+    }
+
     // A test on a share it may only read, as an ordinary user: read all the same.
     void aReadOnlyTestIsRead() {
         fixture::openToOthers(dir.path());
@@ -940,7 +984,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(one.indexOf(QStringLiteral("Ключ"), at) > at);
-        QVERIFY(one.contains(QStringLiteral("1 — Б, 2 — А, 3 — В, 4 — Г, 5 — А, 6 — Б")));
+        QCOMPARE(keyOf(path("one.pdf")).value(1), (QStringList{"Б", "А", "В", "Г", "А", "Б"}));
 
         // Variants of the sample, whose texts fit a line each: one key entry per question asked.
         const QString sample = QStringLiteral(KIT_TEST_DATA "/../../examples/sample.tst");
@@ -949,21 +993,15 @@ private Q_SLOTS:
                  0);
         const QString two = pdfText(path("two.pdf"));
         const ExchangeTest samples = readTst(sample).test;
-        const QString key =
-            two.mid(two.lastIndexOf(QStringLiteral("Ключ"))).replace('\n', ' ') + QStringLiteral(" Вариант");
+        const QMap<int, QStringList> key = keyOf(path("two.pdf"));
         for (int variant = 1; variant <= 2; ++variant) {
             const qsizetype begin = two.indexOf(QStringLiteral("Вариант %1").arg(variant));
             QVERIFY(begin >= 0);
             const QString body = two.mid(begin, two.indexOf(QStringLiteral("Вариант %1").arg(variant + 1)) - begin);
-            const auto line =
-                QRegularExpression(QStringLiteral("Вариант %1: (.+?)\\s+Вариант").arg(variant)).match(key);
-            QVERIFY(line.hasMatch());
             int entries = 0;
-            for (auto it = QRegularExpression(QStringLiteral("(\\d+) — ([АБВГ])")).globalMatch(line.captured(1));
-                 it.hasNext();) {
-                const auto entry = it.next();
+            for (const QString& letter : key.value(variant)) {
                 ++entries;
-                const QStringList parts{entry.captured(1), entry.captured(2)};
+                const QStringList parts{QString::number(entries), letter};
                 const int number = parts[0].toInt();
                 // The text of the answer the key names, in this variant's question `number`.
                 const qsizetype question =

@@ -5,12 +5,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
 
 const std::array<QString, 4> Letters{QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В"),
                                      QStringLiteral("Г")};
+// Questions a row of the key's table holds.
+constexpr int KeyColumns = 15;
 
 QFont serif(int points, bool bold = false) {
     // A face that holds Cyrillic, at a size for paper.
@@ -27,44 +30,78 @@ struct Paragraph {
     int indent = 0;
 };
 
-// Lays paragraphs out page by page, a block of them always whole on one page, and counts the pages as
-// it goes: a block that would need a page past the limit is refused.
+// One variant as it is printed: its questions in its order, their answers in theirs.
+using Variant = std::vector<ExchangeQuestion>;
+
+// Lays blocks out page by page, each always whole on one page, numbers the pages of each section
+// (a variant, the key) on their own, and counts the pages as it goes: a block that would need a page
+// past the limit is refused. Laid out twice: once to count each section's pages, once to draw them
+// with "стр. 1 из 2".
 class Pages {
 public:
-    Pages(QPdfWriter& writer, int limit)
-        : writer_(writer), painter_(&writer), width_(writer.width()), height_(writer.height()), limit_(limit) {}
+    Pages(QPdfWriter& writer, int limit, std::vector<int>* sectionPages, bool drawing)
+        : writer_(writer), painter_(&writer), width_(writer.width()), limit_(limit), sectionPages_(*sectionPages),
+          drawing_(drawing) {
+        painter_.setFont(serif(10));
+        footer_ = painter_.fontMetrics().height() * 2;
+        height_ = writer.height() - footer_;
+    }
 
+    // Begins a section on a new page (the first one on the first page).
+    [[nodiscard]] bool startSection(const QString& name) {
+        if (section_ >= 0 && !breakPage())
+            return false;
+        ++section_;
+        name_ = name;
+        page_ = 1;
+        if (!drawing_)
+            sectionPages_.push_back(1);
+        return true;
+    }
     [[nodiscard]] bool place(const std::vector<Paragraph>& block, int gapAbove = 0) {
         int needed = 0;
         for (const Paragraph& p : block)
-            needed += bounds(p, 0).height();
+            needed += bounds(p).height();
+        return placeDrawn(needed, gapAbove, [&](QPainter& painter, int top) {
+            for (const Paragraph& p : block) {
+                painter.setFont(p.font);
+                QRect used;
+                painter.drawText(QRect(p.indent, top, width_ - p.indent, height_), Qt::TextWordWrap, p.text, &used);
+                top += used.height();
+            }
+        });
+    }
+    // A block of a height known beforehand, drawn by `draw` at its top.
+    [[nodiscard]] bool placeDrawn(int needed, int gapAbove, const std::function<void(QPainter&, int)>& draw) {
         if (y_ > 0 && y_ + gapAbove + needed > height_) {
             if (!newPage())
                 return false;
         } else if (y_ > 0) {
             y_ += gapAbove;
         }
-        for (const Paragraph& p : block) {
-            painter_.setFont(p.font);
-            QRect used;
-            painter_.drawText(QRect(p.indent, y_, width_ - p.indent, height_), Qt::TextWordWrap, p.text, &used);
-            y_ += used.height();
-        }
+        if (drawing_)
+            draw(painter_, y_);
+        y_ += needed;
         return true;
     }
+    // The next page of the section.
     [[nodiscard]] bool newPage() {
-        if (pages_ >= limit_)
+        if (!breakPage())
             return false;
-        writer_.newPage();
-        ++pages_;
-        y_ = 0;
+        ++page_;
+        if (!drawing_)
+            ++sectionPages_.back();
         return true;
+    }
+    void finish() { footer(); }
+
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int lineHeight(const QFont& font) {
+        painter_.setFont(font);
+        return painter_.fontMetrics().height();
     }
     // A gap the height of a fraction of a line of the body type.
-    [[nodiscard]] int gap(double lines) {
-        painter_.setFont(serif(12));
-        return int(painter_.fontMetrics().height() * lines);
-    }
+    [[nodiscard]] int gap(double lines) { return int(lineHeight(serif(12)) * lines); }
     // Pages that questions need at the very least, each being five lines of the body type at least.
     [[nodiscard]] qint64 leastPagesFor(qint64 questions) {
         const qint64 perPage = std::max<qint64>(1, height_ / (5 * gap(1.0) + gap(0.6)));
@@ -72,17 +109,107 @@ public:
     }
 
 private:
-    QRect bounds(const Paragraph& p, int top) {
+    QRect bounds(const Paragraph& p) {
         painter_.setFont(p.font);
-        return painter_.boundingRect(QRect(p.indent, top, width_ - p.indent, height_), Qt::TextWordWrap, p.text);
+        return painter_.boundingRect(QRect(p.indent, 0, width_ - p.indent, height_), Qt::TextWordWrap, p.text);
+    }
+    [[nodiscard]] bool breakPage() {
+        if (pages_ >= limit_)
+            return false;
+        footer();
+        if (drawing_)
+            writer_.newPage();
+        ++pages_;
+        y_ = 0;
+        return true;
+    }
+    void footer() {
+        if (!drawing_ || section_ < 0)
+            return;
+        painter_.setFont(serif(10));
+        const QString text = (name_.isEmpty() ? QString() : name_ + QStringLiteral(" — ")) +
+                             QStringLiteral("стр. %1 из %2").arg(page_).arg(sectionPages_[std::size_t(section_)]);
+        painter_.drawText(QRect(0, height_ + footer_ / 2, width_, footer_ / 2), Qt::AlignRight | Qt::AlignVCenter,
+                          text);
     }
 
     QPdfWriter& writer_;
     QPainter painter_;
-    const int width_, height_, limit_;
-    int pages_ = 1;
-    int y_ = 0;
+    const int width_;
+    int height_ = 0, footer_ = 0;
+    const int limit_;
+    std::vector<int>& sectionPages_;
+    const bool drawing_;
+    int pages_ = 1, page_ = 1, section_ = -1, y_ = 0;
+    QString name_;
 };
+
+// The whole document, on `pages`: each variant, then the key as a table, variants down and
+// questions across, in rows of KeyColumns questions.
+bool layOut(Pages& pages, const std::vector<Variant>& variants, const QString& title) {
+    const int indent = int(pages.width() * 6 / 170); // 6 mm of the 170 mm line
+    const bool several = variants.size() > 1;
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        const QString name = several ? QStringLiteral("Вариант %1").arg(v + 1) : QString();
+        if (!pages.startSection(name))
+            return false;
+        std::vector<Paragraph> heading{{title, serif(16, true)}};
+        if (several)
+            heading.push_back({name, serif(14, true)});
+        heading.push_back({QStringLiteral("Фамилия, имя: ______________________________"), serif(12)});
+        if (!pages.place(heading))
+            return false;
+        int number = 0;
+        for (const ExchangeQuestion& q : variants[v]) {
+            std::vector<Paragraph> block{{QStringLiteral("%1. %2").arg(++number).arg(q.text), serif(12)}};
+            for (int n = 0; n < 4; ++n)
+                block.push_back({QStringLiteral("%1) %2").arg(Letters[std::size_t(n)], q.answers[std::size_t(n)]),
+                                 serif(12), indent});
+            if (!pages.place(block, pages.gap(0.6)))
+                return false;
+        }
+    }
+    if (!pages.startSection(QStringLiteral("Ключ")) || !pages.place({{QStringLiteral("Ключ"), serif(14, true)}}))
+        return false;
+    const QFont cellFont = serif(11);
+    const int row = pages.lineHeight(cellFont) * 3 / 2;
+    const int labelWidth = pages.width() / 6;
+    const int cell = (pages.width() - labelWidth) / KeyColumns;
+    const std::size_t asked = variants.front().size();
+    for (std::size_t from = 0; from < asked; from += KeyColumns) {
+        const std::size_t to = std::min(asked, from + KeyColumns);
+        // A table row for each variant under a row of question numbers; a page break repeats them.
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const bool header = v == 0;
+            const int needed = row * (header ? 2 : 1);
+            const bool placed = pages.placeDrawn(needed, header ? pages.gap(0.8) : 0, [&](QPainter& painter, int top) {
+                painter.setFont(cellFont);
+                const auto cellAt = [&](int column, int y, const QString& text, bool label) {
+                    const QRect r =
+                        label ? QRect(0, y, labelWidth, row) : QRect(labelWidth + column * cell, y, cell, row);
+                    painter.drawRect(r);
+                    painter.drawText(r, Qt::AlignCenter, text);
+                };
+                int y = top;
+                if (header) {
+                    cellAt(0, y, QStringLiteral("№"), true);
+                    for (std::size_t k = from; k < to; ++k)
+                        cellAt(int(k - from), y, QString::number(k + 1), false);
+                    y += row;
+                }
+                cellAt(0, y, several ? QStringLiteral("Вариант %1").arg(v + 1) : QStringLiteral("Ответ"), true);
+                for (std::size_t k = from; k < to; ++k) {
+                    const int right = variants[v][k].right;
+                    cellAt(int(k - from), y, right >= 1 ? Letters[std::size_t(right - 1)] : QStringLiteral("—"), false);
+                }
+            });
+            if (!placed)
+                return false;
+        }
+    }
+    pages.finish();
+    return true;
+}
 
 } // namespace
 
@@ -100,58 +227,56 @@ void shuffleAnswers(ExchangeQuestion& question, std::mt19937& random) {
 }
 
 std::optional<QByteArray> writePdf(const ExchangeTest& test, const PdfOptions& options, std::mt19937& random) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    const int count = int(test.questions.size());
+    const int asked = options.askCount > 0 ? std::min(options.askCount, count) : count;
+    const auto makeWriter = [&](QBuffer& buffer) {
+        auto writer = std::make_unique<QPdfWriter>(&buffer);
+        writer->setPageSize(QPageSize(QPageSize::A4));
+        writer->setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        writer->setTitle(options.title);
+        writer->setCreator(QStringLiteral("korvane-convert"));
+        return writer;
+    };
+    QByteArray counted, bytes;
+    QBuffer countedBuffer(&counted), buffer(&bytes);
+    countedBuffer.open(QIODevice::WriteOnly);
     buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-    writer.setTitle(options.title);
-    writer.setCreator(QStringLiteral("korvane-convert"));
-    bool fits = true;
+    std::vector<int> sectionPages;
     {
-        Pages pages(writer, options.pageLimit);
-        const int indent = int(writer.resolution() * 6 / 25.4); // 6 mm
-        const int count = int(test.questions.size());
-        const int asked = options.askCount > 0 ? std::min(options.askCount, count) : count;
-        // What could never fit is refused before any of it is laid out.
-        fits = pages.leastPagesFor(qint64{asked} * options.variants) <= options.pageLimit;
-        QStringList keys;
-        for (int variant = 1; fits && variant <= options.variants; ++variant) {
-            std::vector<int> order(static_cast<std::size_t>(count));
-            std::iota(order.begin(), order.end(), 0);
-            if (options.variants > 1 || asked < count)
-                std::shuffle(order.begin(), order.end(), random);
-            order.resize(std::size_t(asked));
-
-            if (variant > 1)
-                fits = pages.newPage();
-            std::vector<Paragraph> heading{{options.title, serif(16, true)}};
-            if (options.variants > 1)
-                heading.push_back({QStringLiteral("Вариант %1").arg(variant), serif(14, true)});
-            heading.push_back({QStringLiteral("Фамилия, имя: ______________________________"), serif(12)});
-            fits = fits && pages.place(heading);
-            QStringList rights;
-            for (int i = 0; fits && i < asked; ++i) {
-                ExchangeQuestion q = test.questions[std::size_t(order[std::size_t(i)])];
-                if (options.shuffleAnswers)
-                    shuffleAnswers(q, random);
-                std::vector<Paragraph> block{{QStringLiteral("%1. %2").arg(i + 1).arg(q.text), serif(12)}};
-                for (int n = 0; n < 4; ++n)
-                    block.push_back({QStringLiteral("%1) %2").arg(Letters[std::size_t(n)], q.answers[std::size_t(n)]),
-                                     serif(12), indent});
-                fits = pages.place(block, pages.gap(0.6));
-                rights << QStringLiteral("%1 — %2").arg(i + 1).arg(q.right >= 1 ? Letters[std::size_t(q.right - 1)]
-                                                                                : QStringLiteral("нет ответа"));
-            }
-            keys << (options.variants > 1 ? QStringLiteral("Вариант %1: ").arg(variant) : QString()) +
-                        rights.join(QStringLiteral(", "));
+        // What could never fit is refused before anything is drawn or drawn for.
+        const std::unique_ptr<QPdfWriter> writer = makeWriter(countedBuffer);
+        Pages pages(*writer, options.pageLimit, &sectionPages, false);
+        if (pages.leastPagesFor(qint64{asked} * options.variants) > options.pageLimit)
+            return std::nullopt;
+    }
+    std::vector<Variant> variants;
+    for (int v = 1; v <= options.variants; ++v) {
+        std::vector<int> order(static_cast<std::size_t>(count));
+        std::iota(order.begin(), order.end(), 0);
+        if (options.variants > 1 || asked < count)
+            std::shuffle(order.begin(), order.end(), random);
+        order.resize(std::size_t(asked));
+        Variant variant;
+        for (const int k : order) {
+            ExchangeQuestion q = test.questions[std::size_t(k)];
+            if (options.shuffleAnswers)
+                shuffleAnswers(q, random);
+            variant.push_back(q);
         }
-        fits = fits && pages.newPage() && pages.place({{QStringLiteral("Ключ"), serif(14, true)}});
-        for (qsizetype i = 0; fits && i < keys.size(); ++i)
-            fits = pages.place({{keys[i], serif(12)}}, pages.gap(0.4));
+        variants.push_back(std::move(variant));
+    }
+    sectionPages.clear();
+    {
+        const std::unique_ptr<QPdfWriter> writer = makeWriter(countedBuffer);
+        Pages pages(*writer, options.pageLimit, &sectionPages, false);
+        if (!layOut(pages, variants, options.title))
+            return std::nullopt;
+    }
+    {
+        const std::unique_ptr<QPdfWriter> writer = makeWriter(buffer);
+        Pages pages(*writer, options.pageLimit, &sectionPages, true);
+        if (!layOut(pages, variants, options.title))
+            return std::nullopt;
     } // the painter ends, and the writer finishes the file
-    if (!fits)
-        return std::nullopt;
     return bytes;
 }

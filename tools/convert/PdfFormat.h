@@ -1,7 +1,8 @@
 #pragma once
 // A printable test: A4 with 20 mm margins and 12-point type, a title line, numbered questions with
-// answers lettered А–Г, each question whole on one page, and at the end the answer key. Several
-// variants each get their own question order and key, and each starts on a page of its own.
+// answers lettered А–Г, each question whole on one page, and at the end the answer key as a table,
+// variants down and questions across. Several variants each get their own question order, and each
+// starts on a page of its own and numbers its own pages.
 
 #include "Exchange.h"
 
