@@ -108,7 +108,8 @@ bool holdsMedia(const QString& source) {
     static const QRegularExpression media(
         QStringLiteral("<(img|audio|video|object|embed|iframe|source)\\b|@@PLUGINFILE@@"),
         QRegularExpression::CaseInsensitiveOption);
-    return source.contains(media);
+    // Most texts have neither mark: spare them the expression.
+    return (source.contains(QLatin1Char('<')) || source.contains(QLatin1Char('@'))) && source.contains(media);
 }
 
 void nameUnfinished(const ExchangeTest& test, Losses& losses) {

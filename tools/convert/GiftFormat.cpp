@@ -26,7 +26,10 @@ QString escape(const QString& text) {
 }
 
 QString unescape(const QString& text) {
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
     QString out;
+    out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
             const QChar next = text[++i];
@@ -111,7 +114,7 @@ QString kindOf(const QString& inside) {
                                               QRegularExpression::CaseInsensitiveOption);
     if (trimmed.isEmpty())
         return QStringLiteral("an essay question");
-    if (trimmed.contains(trueFalse))
+    if (QStringLiteral("TtFf").contains(trimmed.front()) && trimmed.contains(trueFalse))
         return QStringLiteral("a true/false question");
     if (trimmed.startsWith(QLatin1Char('#')))
         return QStringLiteral("a numerical question");
@@ -171,15 +174,18 @@ ReadResult readGift(const QString& text, Losses& losses) {
         else if (body.trimmed().startsWith(QLatin1String("[markdown]")))
             lost = QStringLiteral("is written in Markdown, which the kit would show with its marks");
         std::vector<MarkedAnswer> answers;
-        for (qsizetype i = 0; i < inside.size(); ++i) {
-            if (inside[i] == QLatin1Char('\\')) {
-                if (!answers.empty())
-                    answers.back().second += inside.mid(i, 2);
+        qsizetype start = -1; // where the raw text of the answer being read begins, escapes and all
+        for (qsizetype i = 0; i <= inside.size(); ++i) {
+            const bool end = i == inside.size();
+            if (!end && inside[i] == QLatin1Char('\\')) {
                 ++i;
-            } else if (inside[i] == QLatin1Char('=') || inside[i] == QLatin1Char('~')) {
-                answers.emplace_back(inside[i] == QLatin1Char('='), QString());
-            } else if (!answers.empty()) {
-                answers.back().second += inside[i];
+            } else if (end || inside[i] == QLatin1Char('=') || inside[i] == QLatin1Char('~')) {
+                if (start >= 0)
+                    answers.back().second = inside.mid(start, i - start);
+                if (!end) {
+                    answers.emplace_back(inside[i] == QLatin1Char('='), QString());
+                    start = i + 1;
+                }
             }
         }
         QString weight; // the first partial or negative credit, which the kit cannot give

@@ -75,7 +75,8 @@ QString kindOf(const QString& type) {
 // Qt splits a "]]>" inside across two sections.
 void writeText(QXmlStreamWriter& xml, const QString& value) {
     xml.writeStartElement(QStringLiteral("text"));
-    if (value.contains(QRegularExpression(QStringLiteral("[&<>\"']"))))
+    static const QRegularExpression escaped(QStringLiteral("[&<>\"']"));
+    if (value.contains(escaped))
         xml.writeCDATA(value);
     else
         xml.writeCharacters(value);

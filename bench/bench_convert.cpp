@@ -1,0 +1,91 @@
+// What each exchange format costs to read and to write, per question, against a plain read() and
+// write() of the same bytes, at 300, 3,000 and 30,000 questions: ratios measured in the same run.
+//
+// Usage: bench_convert [FOLDER]   (default: the current folder, for the plain read and write)
+
+#include "CsvFormat.h"
+#include "GiftFormat.h"
+#include "ListFormat.h"
+#include "MoodleXml.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+ExchangeTest questions(int count) {
+    ExchangeTest test;
+    for (int k = 1; k <= count; ++k)
+        test.questions.push_back({QStringLiteral("Вопрос %1: какой город — столица, «и почему»?").arg(k),
+                                  {QStringLiteral("Москва"), QStringLiteral("Санкт-Петербург"),
+                                   QStringLiteral("Казань"), QStringLiteral("Новосибирск, & другие")},
+                                  1 + k % 4});
+    return test;
+}
+
+// A plain read and write of the bytes through the file system, the baseline.
+double plain(const QString& folder, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/plain"));
+    return seconds([&] {
+        int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
+            std::exit(1);
+        ::close(fd);
+        QByteArray back(bytes.size(), Qt::Uninitialized);
+        fd = ::open(name.constData(), O_RDONLY);
+        if (fd < 0 || ::read(fd, back.data(), std::size_t(back.size())) != back.size())
+            std::exit(1);
+        ::close(fd);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder((argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath()) +
+                         QStringLiteral("/bench-convert-XXXXXX"));
+    struct Format {
+        const char* name;
+        std::function<QString(const ExchangeTest&, Losses&)> write;
+        std::function<ReadResult(const QString&, Losses&)> read;
+    };
+    const std::array<Format, 4> formats{{
+        {"GIFT", writeGift, readGift},
+        {"Moodle XML", writeMoodleXml, readMoodleXml},
+        {"CSV", [](const ExchangeTest& t, Losses&) { return writeCsv(t); }, readCsv},
+        {"list", [](const ExchangeTest& t, Losses& l) { return writeList(t, 1, l); }, readList},
+    }};
+    for (const int count : {300, 3000, 30000}) {
+        const ExchangeTest test = questions(count);
+        for (const Format& format : formats) {
+            Losses losses;
+            QString text;
+            const double write = seconds([&] { text = format.write(test, losses); });
+            const QByteArray bytes = text.toUtf8();
+            ReadResult read;
+            const double reading = seconds([&] { read = format.read(QString::fromUtf8(bytes), losses); });
+            const double base = plain(folder.path(), bytes);
+            std::printf("%6d questions, %-10s read %6.1fx and write %6.1fx a plain read+write of its %.1f MiB "
+                        "(%.1f us and %.1f us a question)\n",
+                        count, format.name, reading / base, write / base, double(bytes.size()) / (1 << 20),
+                        reading / count * 1e6, write / count * 1e6);
+            if (read.test.questions.size() != std::size_t(count))
+                std::fprintf(stderr, "bench_convert: %s read back %zu of %d questions\n", format.name,
+                             read.test.questions.size(), count);
+        }
+    }
+    return 0;
+}
