@@ -1,5 +1,5 @@
-#include "Contrast.h"
 #include "Fixtures.h"
+#include "FocusContrast.h"
 #include "FocusRing.h"
 #include "Unit1.h"
 
@@ -367,38 +367,11 @@ private Q_SLOTS:
         click(form.Button1);
         auto* target = form.findChild<QWidget*>(control);
         QVERIFY(target);
-        const QImage before = form.grab().toImage();
-        target->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), target);
-        auto* ring = form.findChild<FocusRing*>();
-        QTRY_VERIFY(ring->isVisible());
-        const QImage after = form.grab().toImage();
-        const QRect r = ring->geometry();
-        double least = 21;
-        for (const QPoint& at : {QPoint(r.left(), r.center().y()), QPoint(r.center().x(), r.top()),
-                                 QPoint(r.right(), r.center().y()), QPoint(r.center().x(), r.bottom())}) {
-            const QPoint inward((at.x() == r.left()) - (at.x() == r.right()),
-                                (at.y() == r.top()) - (at.y() == r.bottom()));
-            const QColor ringColour = after.pixelColor(at);
-            const QColor outside = before.pixelColor(at - inward);
-            const QColor inside = after.pixelColor(at + inward * FocusRing::Width);
-            if (form.rect().contains(at - inward))
-                least = std::min(least, fixture::contrast(ringColour, outside));
-            least = std::min(least, fixture::contrast(ringColour, inside));
-        }
-        // What the style alone shows of the focus: the largest change of any pixel of the control.
-        ring->hide();
-        const QImage styleOnly = form.grab().toImage();
-        double style = 1;
-        const QRect area(target->mapTo(&form, QPoint(0, 0)), target->size());
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                style = std::max(style, fixture::contrast(before.pixelColor(x, y), styleOnly.pixelColor(x, y)));
-        qInfo("%s: the ring %.2f:1 against what is around it; the style alone %.2f:1", qPrintable(control), least,
-              style);
-        QVERIFY2(least >= 3, qPrintable(QString::number(least)));
-        target->clearFocus();
-        QTRY_VERIFY(!ring->isVisible());
+        const fixture::FocusContrast measured = fixture::measureFocus(form, target);
+        qInfo("%s: the ring %.2f:1 against what is around it; the style alone %.2f:1", qPrintable(control),
+              measured.ring, measured.style);
+        QVERIFY2(measured.ring >= 3, qPrintable(QString::number(measured.ring)));
+        QTRY_VERIFY(!form.findChild<FocusRing*>()->isVisible());
     }
 
     void closesInAnyState_data() {
