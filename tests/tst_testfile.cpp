@@ -218,6 +218,16 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(path("folder.tst")).isDir());
     }
 
+    // A whole-file save over the layer's limit is refused as too large, and the old file stays.
+    void aSaveOverTheLimitIsNamedTooLarge() {
+        const QString name = dir.filePath("large.tst");
+        QVERIFY(fixture::writeFile(name, "old"));
+        const SaveResult saved = saveWholeFile(name, QByteArray((qint64{64} << 20) + 1, 'x'));
+        QCOMPARE(saved.error, FileError::WriteFailed);
+        QCOMPARE(saved.cause, FileCause::TooLarge);
+        QCOMPARE(fixture::readFile(name), QByteArray("old"));
+    }
+
     void createReplacesOnlyOnClose() {
         const QByteArray old = fixture::numberedTest(3, 1);
         QVERIFY(fixture::writeFile(path("replace.tst"), old));
