@@ -202,7 +202,7 @@ void QuestionEditor::markSaved() {
     savedAskCount_ = AskCount;
 }
 
-bool QuestionEditor::mayDropWork() {
+bool QuestionEditor::FormCloseQuery() {
     if (!hasUnsavedWork())
         return true;
     const QString where =
@@ -220,10 +220,6 @@ bool QuestionEditor::mayDropWork() {
     return false;
 }
 
-bool QuestionEditor::FormCloseQuery() {
-    return mayDropWork();
-}
-
 void QuestionEditor::showError(const QString& doing, FileCause cause, const QString& left) {
     const QString detail =
         doing + QLatin1Char(' ') + quotedName(Target) + QStringLiteral(": ") + causeText(cause) + left;
@@ -237,7 +233,7 @@ void QuestionEditor::clearStatus() {
 }
 
 void QuestionEditor::Open1Click() {
-    if (!mayDropWork())
+    if (!FormCloseQuery())
         return;
     if (const std::optional<QString> chosen = window_.showOpenDialog(OpenName))
         openFile(*chosen);

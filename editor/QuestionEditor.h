@@ -80,7 +80,8 @@ public:
     void Open1Click();
     void Save1Click();
     void Exit1Click();
-    // Asked before the window closes, however it is closed: true when it may.
+    // Asked before the window closes, however it is closed, and before another file is opened: true
+    // when the work may be dropped (there was none, the author chose not to keep it, or it saved).
     [[nodiscard]] bool FormCloseQuery();
 
     // Opens the named file as the open dialog would have chosen it (the command line's file).
@@ -102,8 +103,6 @@ private:
     void showCurrent(bool withFields);
     void storeFields(TQuestion& row);
     bool fieldsEdited();
-    // True when the work may be dropped: there was none, the author chose not to keep it, or it saved.
-    bool mayDropWork();
     bool save();
     void markSaved();
     // `left` says what a failed save left of the file, where that is not the file as it was.

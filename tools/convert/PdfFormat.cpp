@@ -237,18 +237,16 @@ std::optional<QByteArray> writePdf(const ExchangeTest& test, const PdfOptions& o
         writer->setCreator(QStringLiteral("korvane-convert"));
         return writer;
     };
-    QByteArray counted, bytes;
-    QBuffer countedBuffer(&counted), buffer(&bytes);
+    QByteArray countedBytes, bytes;
+    QBuffer countedBuffer(&countedBytes), buffer(&bytes);
     countedBuffer.open(QIODevice::WriteOnly);
     buffer.open(QIODevice::WriteOnly);
     std::vector<int> sectionPages;
-    {
-        // What could never fit is refused before anything is drawn or drawn for.
-        const std::unique_ptr<QPdfWriter> writer = makeWriter(countedBuffer);
-        Pages pages(*writer, options.pageLimit, &sectionPages, false);
-        if (pages.leastPagesFor(qint64{asked} * options.variants) > options.pageLimit)
-            return std::nullopt;
-    }
+    const std::unique_ptr<QPdfWriter> counting = makeWriter(countedBuffer);
+    Pages counted(*counting, options.pageLimit, &sectionPages, false);
+    // What could never fit is refused before its variants are even drawn up.
+    if (counted.leastPagesFor(qint64{asked} * options.variants) > options.pageLimit)
+        return std::nullopt;
     std::vector<Variant> variants;
     for (int v = 1; v <= options.variants; ++v) {
         std::vector<int> order(static_cast<std::size_t>(count));
@@ -265,13 +263,8 @@ std::optional<QByteArray> writePdf(const ExchangeTest& test, const PdfOptions& o
         }
         variants.push_back(std::move(variant));
     }
-    sectionPages.clear();
-    {
-        const std::unique_ptr<QPdfWriter> writer = makeWriter(countedBuffer);
-        Pages pages(*writer, options.pageLimit, &sectionPages, false);
-        if (!layOut(pages, variants, options.title))
-            return std::nullopt;
-    }
+    if (!layOut(counted, variants, options.title))
+        return std::nullopt;
     {
         const std::unique_ptr<QPdfWriter> writer = makeWriter(buffer);
         Pages pages(*writer, options.pageLimit, &sectionPages, true);
