@@ -27,7 +27,7 @@ ExchangeTest tricky() {
         {QStringLiteral("Ёлка или ёж?"),
          {QStringLiteral("ёж"), QStringLiteral("Ёлка"), QStringLiteral("оба"), QStringLiteral("никто")},
          2},
-        {QStringLiteral("Что значит a=b: {x} ~ y # z \\ w?"),
+        {QStringLiteral("Что значит \"a=b: {x} ~ y # z \\ w\" в тексте?"),
          {QStringLiteral("= равно"), QStringLiteral("~ тильда"), QStringLiteral("{скобки}"), QStringLiteral("# и :")},
          1},
         {QStringLiteral("Кто сказал \"Поехали!\", а кто — нет?"),
@@ -174,6 +174,18 @@ private Q_SLOTS:
             }
             QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
             QCOMPARE(texts, 5 * int(original.questions.size()));
+            // Moodle's reader drops the white space after an entity: no text may have one there.
+            static const QRegularExpression entityThenSpace(QStringLiteral("&[#a-zA-Z0-9]+;\\s"));
+            QVERIFY2(!text.contains(entityThenSpace), qPrintable(text));
+        }
+        if (name == "gift") {
+            // Every question says [plain], so that Moodle shows its tags and entities as they stand.
+            static const QRegularExpression title(QStringLiteral("^::Q\\d+:: (.{0,7})"),
+                                                  QRegularExpression::MultilineOption);
+            int questions = 0;
+            for (auto m = title.globalMatch(text); m.hasNext(); ++questions)
+                QCOMPARE(m.next().captured(1), QStringLiteral("[plain]"));
+            QCOMPARE(questions, int(original.questions.size()));
         }
 
         // F → .tst → F, equal but for white space
@@ -210,6 +222,65 @@ private Q_SLOTS:
             QCOMPARE(q[1].right, 2); // ~%100%
         } else {
             QCOMPARE(q[0].answers[2], QStringLiteral("Казань & Самара"));
+        }
+    }
+
+    // Shapes of real files, written here: what each question becomes, and the one message it gets.
+    void realFileShapes_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("texts");
+        const QStringList shapes{"question 2: (line %1) gives 50% for an answer",
+                                 "question 3: (line %2) holds a picture",
+                                 "question 4: (line %3) has feedback",
+                                 "question 5: (line %4) is written in Markdown",
+                                 "question 6: (line %5) is a true/false question",
+                                 "question 7: (line %6) is a matching question"};
+        const QStringList kept{"Единица силы — это?", "Скорость света, км/с?", "Что на схеме?", "g на Земле, м/с²?",
+                               "Какой закон — **второй**?"};
+        QStringList xml;
+        for (const auto& [message, line] : std::vector<std::pair<QString, int>>{
+                 {shapes[0], 18}, {shapes[1], 28}, {shapes[2], 41}, {shapes[3], 50}, {shapes[4], 59}, {shapes[5], 66}})
+            xml << message.arg(line);
+        QTest::newRow("Moodle XML") << "shapes.xml" << QStringList{"--lossy"} << xml << kept;
+        QStringList gift = shapes;
+        gift[0] = gift[0].arg(8);
+        gift[1] = gift[1].arg(11);
+        gift[2] = gift[2].arg(14);
+        gift[3] = gift[3].arg(23);
+        gift[4] = gift[4].arg(26);
+        gift[5] = gift[5].arg(29);
+        QStringList giftKept = kept;
+        giftKept[0] = "Единица силы — это что?"; // unmarked: Moodle renders its HTML
+        QTest::newRow("GIFT") << "shapes.gift" << QStringList{"--lossy"} << gift << giftKept;
+        QTest::newRow("a Russian spreadsheet's CSV")
+            << "russian-spreadsheet.csv" << QStringList{"--encoding", "windows-1251"} << QStringList{}
+            << QStringList{"Столица России?", "Сколько будет 2 + 2; кратко?", "Кто написал \"Войну и мир\"?",
+                           "Столица Франции"};
+    }
+    void realFileShapes() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, texts);
+        const Run run = convert(QStringList{QStringLiteral(KIT_TEST_DATA "/") + file, path("shapes.csv")} + options);
+        QCOMPARE(run.status, messages.isEmpty() ? 0 : 1);
+        QStringList lines = run.errors.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), messages.size());
+        for (qsizetype k = 0; k < messages.size(); ++k)
+            QVERIFY2(lines[k].contains(messages[k]), qPrintable(lines[k]));
+        Losses losses;
+        const ReadResult back = readCsv(QString::fromUtf8(fixture::readFile(path("shapes.csv"))), losses);
+        QStringList read;
+        for (const ExchangeQuestion& q : back.test.questions)
+            read << q.text;
+        QCOMPARE(read, texts);
+        if (file.endsWith(".csv")) {
+            QCOMPARE(back.test.questions[0].right, 2);
+            QCOMPARE(back.test.questions[1].right, 2);
+            QCOMPARE(back.test.questions[2].right, 1);
+            QCOMPARE(back.test.questions[3].right, 3);
         }
     }
 
@@ -350,10 +421,12 @@ private Q_SLOTS:
         const QByteArray three = "a {=1 ~2 ~3 ~4}\n\nb {=1 ~2 ~3 ~4}\n\n";
         QTest::newRow("too long for the file") << "long.gift" << three + "c" + QByteArray(300, 'q') + " {=1 ~2 ~3 ~4}\n"
                                                << "out.tst"
-                                               << "question 3: the question is 301 bytes long, more than the 255";
-        QTest::newRow("not in the code page") << "sign.gift" << three + "7 × 8? {=56 ~54 ~64 ~48}\n"
-                                              << "out.tst"
-                                              << "question 3: the question holds characters Windows-1251 cannot hold";
+                                               << "question 3: the question is 301 bytes long, more than the 255 a "
+                                                  "test file holds: cut to 255 bytes after «…qqqqqqqqqqqqqqqqqqqqqqqq»";
+        QTest::newRow("not in the code page")
+            << "sign.gift" << three + "7 × 8? {=56 ~54 ~64 ~48}\n"
+            << "out.tst"
+            << "question 3: the question holds ×, which Windows-1251 cannot hold: written as ?";
         QTest::newRow("five answers") << "five.gift" << three + "c {=1 ~2 ~3 ~4 ~5}\n"
                                       << "out.csv"
                                       << "question 3: (line 5) has 5 answers";
@@ -939,18 +1012,19 @@ private Q_SLOTS:
         QVERIFY(!run.errors.contains("root:"));
     }
 
-    // A text that begins like one of GIFT's format markers comes back as it was.
+    // A text that begins like one of GIFT's format markers comes back as it was, and so do tags and
+    // entities, which Moodle shows as they stand only after a [plain] marker.
     void giftEscapesAMarkerAtTheStart() {
         ExchangeTest test;
         for (const char* start : {"[html]<b>x</b>", "[moodle]m", "[plain]p", "[markdown]*m*"})
-            test.questions.push_back({QString::fromLatin1(start), {"[html]a", "b", "c", "d"}, 1});
+            test.questions.push_back({QString::fromLatin1(start), {"[html]a", "<b>b</b>", "&amp;", "1<br>2"}, 1});
         Losses losses;
         const ReadResult back = readGift(writeGift(test, losses), losses);
         QVERIFY(!losses.any());
         QCOMPARE(back.test.questions.size(), test.questions.size());
         for (std::size_t k = 0; k < test.questions.size(); ++k) {
             QCOMPARE(back.test.questions[k].text, test.questions[k].text);
-            QCOMPARE(back.test.questions[k].answers[0], QStringLiteral("[html]a"));
+            QCOMPARE(back.test.questions[k].answers, test.questions[k].answers);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "Exchange.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -47,6 +48,75 @@ QString unifyLineBreaks(QString text) {
     return text;
 }
 
+namespace {
+
+// The character an entity's name stands for: the ones question texts use, as a browser reads them.
+std::optional<char32_t> namedEntity(QStringView name) {
+    static const QHash<QString, char32_t> names{
+        {QStringLiteral("lt"), U'<'},      {QStringLiteral("gt"), U'>'},       {QStringLiteral("amp"), U'&'},
+        {QStringLiteral("quot"), U'"'},    {QStringLiteral("apos"), U'\''},    {QStringLiteral("nbsp"), 0xA0},
+        {QStringLiteral("mdash"), 0x2014}, {QStringLiteral("ndash"), 0x2013},  {QStringLiteral("minus"), 0x2212},
+        {QStringLiteral("laquo"), 0xAB},   {QStringLiteral("raquo"), 0xBB},    {QStringLiteral("bdquo"), 0x201E},
+        {QStringLiteral("ldquo"), 0x201C}, {QStringLiteral("rdquo"), 0x201D},  {QStringLiteral("lsquo"), 0x2018},
+        {QStringLiteral("rsquo"), 0x2019}, {QStringLiteral("hellip"), 0x2026}, {QStringLiteral("middot"), 0xB7},
+        {QStringLiteral("bull"), 0x2022},  {QStringLiteral("deg"), 0xB0},      {QStringLiteral("plusmn"), 0xB1},
+        {QStringLiteral("times"), 0xD7},   {QStringLiteral("divide"), 0xF7},   {QStringLiteral("le"), 0x2264},
+        {QStringLiteral("ge"), 0x2265},    {QStringLiteral("ne"), 0x2260},     {QStringLiteral("asymp"), 0x2248},
+        {QStringLiteral("sup2"), 0xB2},    {QStringLiteral("sup3"), 0xB3},     {QStringLiteral("frac12"), 0xBD},
+        {QStringLiteral("frac14"), 0xBC},  {QStringLiteral("frac34"), 0xBE},   {QStringLiteral("copy"), 0xA9},
+        {QStringLiteral("reg"), 0xAE},     {QStringLiteral("trade"), 0x2122},  {QStringLiteral("euro"), 0x20AC},
+        {QStringLiteral("sect"), 0xA7},    {QStringLiteral("para"), 0xB6},     {QStringLiteral("micro"), 0xB5},
+        {QStringLiteral("pi"), 0x3C0},     {QStringLiteral("alpha"), 0x3B1},   {QStringLiteral("beta"), 0x3B2},
+        {QStringLiteral("gamma"), 0x3B3},  {QStringLiteral("delta"), 0x3B4},   {QStringLiteral("lambda"), 0x3BB},
+        {QStringLiteral("mu"), 0x3BC},     {QStringLiteral("sigma"), 0x3C3},   {QStringLiteral("omega"), 0x3C9},
+        {QStringLiteral("Delta"), 0x394},  {QStringLiteral("Omega"), 0x3A9},   {QStringLiteral("infin"), 0x221E},
+        {QStringLiteral("radic"), 0x221A}, {QStringLiteral("larr"), 0x2190},   {QStringLiteral("rarr"), 0x2192},
+        {QStringLiteral("harr"), 0x2194},  {QStringLiteral("shy"), 0xAD},      {QStringLiteral("ensp"), 0x2002},
+        {QStringLiteral("emsp"), 0x2003},  {QStringLiteral("thinsp"), 0x2009}, {QStringLiteral("numero"), 0x2116},
+    };
+    const auto found = names.constFind(name.toString());
+    return found == names.cend() ? std::nullopt : std::optional<char32_t>(*found);
+}
+
+// Character references decoded in one pass; one the table does not know is kept as written.
+QString decodeEntities(const QString& text) {
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    for (qsizetype amp = text.indexOf(QLatin1Char('&')); amp >= 0; amp = text.indexOf(QLatin1Char('&'), at)) {
+        out += QStringView(text).mid(at, amp - at);
+        at = amp + 1;
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), amp);
+        if (semicolon < 0 || semicolon - amp > 12) {
+            out += QLatin1Char('&');
+            continue;
+        }
+        const QStringView name = QStringView(text).mid(amp + 1, semicolon - amp - 1);
+        std::optional<char32_t> code;
+        if (name.startsWith(QLatin1Char('#'))) {
+            const bool hex = name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
+            bool ok = false;
+            const uint value = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && value > 0 && value <= 0x10FFFF)
+                code = char32_t(value);
+        } else {
+            code = namedEntity(name);
+        }
+        if (!code) {
+            out += QLatin1Char('&');
+            continue;
+        }
+        out += QString::fromUcs4(&*code, 1);
+        at = semicolon + 1;
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+} // namespace
+
 QString plainFromHtml(const QString& html) {
     QString text = html;
     // Built once: compiling them took most of the time of reading a large file.
@@ -54,27 +124,12 @@ QString plainFromHtml(const QString& html) {
     static const QRegularExpression paragraph(QStringLiteral("</p>\\s*<p[^>]*>"),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    text.replace(lineBreak, QStringLiteral("\n"));
-    text.replace(paragraph, QStringLiteral("\n"));
-    text.remove(tag);
-    static const std::array<std::pair<const char*, const char*>, 6> entities{
-        {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\u00A0"}, {"&amp;", "&"}}};
-    for (const auto& [entity, character] : entities)
-        text.replace(QLatin1String(entity), QString::fromUtf8(character));
-    static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
-    QString out;
-    qsizetype at = 0;
-    for (auto match = numeric.globalMatch(text); match.hasNext();) {
-        const auto m = match.next();
-        out += text.mid(at, m.capturedStart() - at);
-        bool ok = false;
-        const uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
-        out += ok && code > 0 && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
-                                                  : m.captured(0);
-        at = m.capturedEnd();
+    if (text.contains(QLatin1Char('<'))) { // most texts hold no tag: spare them the expressions
+        text.replace(lineBreak, QStringLiteral("\n"));
+        text.replace(paragraph, QStringLiteral("\n"));
+        text.remove(tag);
     }
-    out += text.mid(at);
-    return unifyLineBreaks(out).trimmed();
+    return unifyLineBreaks(decodeEntities(text)).trimmed();
 }
 
 namespace {

@@ -9,11 +9,10 @@ const QString Special = QStringLiteral("~=#{}:");
 const std::array<QLatin1String, 4> Markers{QLatin1String("[html]"), QLatin1String("[moodle]"), QLatin1String("[plain]"),
                                            QLatin1String("[markdown]")};
 
+// Written after a [plain] marker, so Moodle shows exactly this text: tags and entities included.
 QString escape(const QString& text) {
     QString out;
-    // A text that itself begins like a format marker must not be read as one.
-    if (std::any_of(Markers.begin(), Markers.end(), [&](QLatin1String marker) { return text.startsWith(marker); }))
-        out += QLatin1Char('\\');
+    out.reserve(text.size() + 8);
     for (const QChar ch : text) {
         if (ch == QLatin1Char('\n'))
             out += QLatin1String("\\n");
@@ -23,6 +22,14 @@ QString escape(const QString& text) {
             out += ch;
     }
     return out;
+}
+
+// An answer takes its question's [plain], unless it begins with a marker of its own: then it needs
+// one that is.
+QString answerText(const QString& text) {
+    const bool marked =
+        std::any_of(Markers.begin(), Markers.end(), [&](QLatin1String marker) { return text.startsWith(marker); });
+    return marked ? QLatin1String("[plain]") + escape(text) : escape(text);
 }
 
 QString unescape(const QString& text) {
@@ -52,13 +59,14 @@ qsizetype findUnescaped(const QString& text, QChar ch, qsizetype from = 0) {
     return -1;
 }
 
-// The text of a question or an answer. A question may name its markup first; [html] is read as
-// HTML, and Moodle writes that question's answers in HTML too, unmarked.
+// The text of a question or an answer as Moodle shows it. A marker names the text's format; without
+// one an answer takes its question's, and a question Moodle's auto-format, which renders HTML.
+// `html` is the format to assume, and becomes the one the text has.
 QString textOf(QString raw, bool& html) {
     raw = raw.trimmed();
     for (const QLatin1String marker : Markers) {
         if (raw.startsWith(marker)) {
-            html = marker == QLatin1String("[html]");
+            html = marker == QLatin1String("[html]") || marker == QLatin1String("[moodle]");
             raw = raw.mid(marker.size());
             break;
         }
@@ -155,9 +163,10 @@ ReadResult readGift(const QString& text, Losses& losses) {
             return result;
         }
         ExchangeQuestion q;
-        bool html = false;
+        bool html = true;
         q.text = textOf(body.left(open), html);
-        const QString after = textOf(body.mid(close + 1), html);
+        bool afterHtml = html;
+        const QString after = textOf(body.mid(close + 1), afterHtml);
         if (!after.isEmpty())
             q.text += QStringLiteral(" _____ ") + after;
 
@@ -207,7 +216,8 @@ ReadResult readGift(const QString& text, Losses& losses) {
                     raw = raw.mid(end + 1);
                 }
             }
-            raw = textOf(raw, html);
+            bool answerHtml = html;
+            raw = textOf(raw, answerHtml);
         }
         // Named; with --lossy the question is kept without it.
         if (!lost.isEmpty())
@@ -232,10 +242,10 @@ QString writeGift(const ExchangeTest& test, Losses& losses) {
             losses.add(number, QStringLiteral("has no right answer, which GIFT needs: left out"));
             continue;
         }
-        out += QStringLiteral("::Q%1:: %2 {\n").arg(number).arg(escape(q.text));
+        out += QStringLiteral("::Q%1:: [plain]%2 {\n").arg(number).arg(escape(q.text));
         for (int n = 1; n <= 4; ++n)
             out += (n == q.right ? QStringLiteral("\t=") : QStringLiteral("\t~")) +
-                   escape(q.answers[std::size_t(n - 1)]) + QLatin1Char('\n');
+                   answerText(q.answers[std::size_t(n - 1)]) + QLatin1Char('\n');
         out += QStringLiteral("}\n\n");
     }
     return out;

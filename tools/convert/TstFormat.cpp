@@ -5,19 +5,45 @@
 
 namespace {
 
-// The bytes the field will hold, and whether they hold the text exactly.
+// What the field is given and what it holds differ; say how, so that a --lossy run says what it did.
 template <std::size_t Capacity>
-void store(ShortString<Capacity>& field, const QString& text, const QByteArray& bytes, int number, const QString& what,
+void store(ShortString<Capacity>& field, const QString& given, bool lineBreaks, int number, const QString& what,
            Losses& losses) {
-    if (storableText(text) != text ||
-        displayText(std::string_view(bytes.constData(), std::size_t(bytes.size()))) != text)
-        losses.add(number, QStringLiteral("the %1 holds characters Windows-1251 cannot hold").arg(what));
-    if (std::size_t(bytes.size()) > Capacity)
-        losses.add(number, QStringLiteral("the %1 is %2 bytes long, more than the %3 a test file holds")
+    // Composed first, so that "е" with a combining diaeresis is stored as the "ё" the code page has.
+    const QString text = given.normalized(QString::NormalizationForm_C);
+    QByteArray bytes = lineBreaks ? storedText(text) : toCp1251(text);
+    QStringList missing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        i += length - 1;
+        if (storableText(character).isEmpty() && !missing.contains(character))
+            missing << character;
+    }
+    if (!missing.isEmpty())
+        losses.add(number, QStringLiteral("the %1 holds %2, which Windows-1251 cannot hold: written as ?")
+                               .arg(what, missing.join(QStringLiteral(", "))));
+    if (std::size_t(bytes.size()) > Capacity) {
+        const qsizetype given = bytes.size();
+        // At a word's end when one is near, so that no word is left half.
+        qsizetype cut = qsizetype(Capacity);
+        const qsizetype space = bytes.lastIndexOf(' ', cut);
+        if (space > cut - 32 && space > 0)
+            cut = space;
+        bytes.truncate(cut);
+        QString kept = displayText(std::string_view(bytes.constData(), std::size_t(bytes.size()))).trimmed();
+        const qsizetype tailStart = kept.lastIndexOf(QLatin1Char(' '), -24);
+        const QString tail =
+            QStringLiteral("…") + kept.mid(tailStart < 0 ? std::max<qsizetype>(0, kept.size() - 24) : tailStart + 1);
+        losses.add(number, QStringLiteral("the %1 is %2 bytes long, more than the %3 a test file holds: cut to %4 "
+                                          "bytes after «%5»")
                                .arg(what)
+                               .arg(given)
+                               .arg(Capacity)
                                .arg(bytes.size())
-                               .arg(Capacity));
-    field.assign(bytes.toStdString());
+                               .arg(tail));
+    }
+    field.assign(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 } // namespace
@@ -74,15 +100,16 @@ QuestionTable tstRecords(const ExchangeTest& test, int askCount, Losses& losses)
         TQuestion row{};
         row.Total = total;
         row.AskCount = askCount;
-        store(row.QuestionText, q.text, storedText(q.text), k, QStringLiteral("question"), losses);
+        store(row.QuestionText, q.text, true, k, QStringLiteral("question"), losses);
         for (int n = 1; n <= 4; ++n) {
             QString a = q.answers[std::size_t(n - 1)];
             if (a.contains(QLatin1Char('\n'))) {
-                losses.add(
-                    k, QStringLiteral("answer %1 has a line break, which an answer in a test file cannot hold").arg(n));
+                losses.add(k, QStringLiteral("answer %1 has a line break, which an answer in a test file cannot hold: "
+                                             "written as a space")
+                                  .arg(n));
                 a.replace(QLatin1Char('\n'), QLatin1Char(' '));
             }
-            store(answer(row, n), a, toCp1251(a), k, QStringLiteral("answer %1").arg(n), losses);
+            store(answer(row, n), a, false, k, QStringLiteral("answer %1").arg(n), losses);
         }
         row.CorrectAnswer = std::uint8_t(q.right);
         rows.push_back(row);
