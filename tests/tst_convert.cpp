@@ -936,7 +936,7 @@ private Q_SLOTS:
     void pdfStopsAtItsPageLimit() {
         std::mt19937 random(1);
         const auto pdf = [&](int variants, int limit) {
-            return writePdf(tricky(), {QStringLiteral("t"), variants, 0, false, limit}, random).has_value();
+            return writePdf(tricky(), {QStringLiteral("t"), variants, 0, false, false, limit}, random).has_value();
         };
         QVERIFY(pdf(1, 2));
         QVERIFY(!pdf(1, 1));
@@ -970,6 +970,37 @@ private Q_SLOTS:
             for (int page = 1; page <= variantPages; ++page)
                 QVERIFY(pages.join('\f').contains(
                     QStringLiteral("Вариант %1 — стр. %2 из %3").arg(variant).arg(page).arg(variantPages)));
+    }
+
+    // Each variant gets a blank sheet of bubbles; its template, after the key, shows the key's letters
+    // in the same places and no others.
+    void answerSheetsMatchTheKey() {
+        QVERIFY(fixture::writeFile(path("s.tst"), tstBytes(tricky(), 3)));
+        QCOMPARE(convert({path("s.tst"), path("s.pdf"), "--variants", "2", "--shuffle-answers", "--seed", "5",
+                          "--answer-sheet"})
+                     .status,
+                 0);
+        const QMap<int, QStringList> key = keyOf(path("s.pdf"));
+        const QStringList pages = pdfText(path("s.pdf"), true).split('\f', Qt::SkipEmptyParts);
+        const qsizetype questions = tricky().questions.size();
+        for (int variant = 1; variant <= 2; ++variant) {
+            const QString name = QStringLiteral("Вариант %1, ").arg(variant);
+            const auto sheet = std::find_if(pages.begin(), pages.end(),
+                                            [&](const QString& p) { return p.contains(name + "бланк ответов"); });
+            const auto templatePage =
+                std::find_if(pages.begin(), pages.end(), [&](const QString& p) { return p.contains(name + "шаблон"); });
+            QVERIFY(sheet != pages.end() && templatePage != pages.end());
+            QVERIFY(sheet < templatePage);
+            QCOMPARE(sheet->count(QRegularExpression(QStringLiteral("\\d+\\.\\s+А\\s+Б\\s+В\\s+Г"))), questions);
+            QStringList marked;
+            static const QRegularExpression bubble(QStringLiteral("(\\d+)\\.\\s+([АБВГ])"));
+            for (auto m = bubble.globalMatch(*templatePage); m.hasNext();) {
+                const auto found = m.next();
+                marked.resize(std::max<qsizetype>(marked.size(), found.captured(1).toInt()));
+                marked[found.captured(1).toInt() - 1] = found.captured(2);
+            }
+            QCOMPARE(marked, key.value(variant));
+        }
     }
 
     // A test on a share it may only read, as an ordinary user: read all the same.

@@ -144,9 +144,61 @@ private:
     QString name_;
 };
 
-// The whole document, on `pages`: each variant, then the key as a table, variants down and
-// questions across, in rows of KeyColumns questions.
-bool layOut(Pages& pages, const std::vector<Variant>& variants, const QString& title) {
+// Questions across a row of an answer sheet.
+constexpr int SheetColumns = 3;
+
+// A page of bubbles А–Г for each question of a variant, under name and variant lines. As a
+// template (`key`), the same page with the right bubble filled and only its letter shown, laid out
+// identically, so that held over a student's sheet against the light it shows each right answer.
+bool answerSheet(Pages& pages, const Variant& variant, const QString& title, const QString& variantName, bool key) {
+    const QString section = (variantName.isEmpty() ? QString() : variantName + QStringLiteral(", ")) +
+                            (key ? QStringLiteral("шаблон") : QStringLiteral("бланк ответов"));
+    if (!pages.startSection(section))
+        return false;
+    const QString what =
+        key ? QStringLiteral("Шаблон для проверки: наложите на бланк") : QStringLiteral("Бланк ответов");
+    if (!pages.place({{title, serif(16, true)},
+                      {variantName.isEmpty() ? what : variantName + QStringLiteral(". ") + what, serif(14, true)},
+                      {QStringLiteral("Фамилия, имя: ______________________________"), serif(12)},
+                      {QStringLiteral("Вариант: ______   Класс: ______   Дата: ____________"), serif(12)}}))
+        return false;
+    const double mm = pages.width() / 170.0;
+    const int row = int(9 * mm), column = pages.width() / SheetColumns, bubble = int(6 * mm), step = int(8.5 * mm);
+    const QFont numberFont = serif(12), letterFont = serif(9);
+    for (std::size_t from = 0; from < variant.size(); from += SheetColumns) {
+        const bool placed = pages.placeDrawn(row, from == 0 ? pages.gap(1.0) : 0, [&](QPainter& painter, int top) {
+            for (std::size_t k = from; k < std::min(variant.size(), from + SheetColumns); ++k) {
+                const int left = int(k - from) * column;
+                painter.setFont(numberFont);
+                painter.setPen(Qt::black);
+                painter.drawText(QRect(left, top, int(10 * mm), row), Qt::AlignRight | Qt::AlignVCenter,
+                                 QStringLiteral("%1.").arg(k + 1));
+                for (int n = 0; n < 4; ++n) {
+                    const QRect circle(left + int(12 * mm) + n * step, top + (row - bubble) / 2, bubble, bubble);
+                    const bool right = key && variant[k].right == n + 1;
+                    painter.setPen(QPen(Qt::black, mm / 4));
+                    painter.setBrush(right ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
+                    painter.drawEllipse(circle);
+                    painter.setBrush(Qt::NoBrush);
+                    if (key && !right)
+                        continue;
+                    painter.setFont(letterFont);
+                    painter.setPen(right ? Qt::white : Qt::black);
+                    painter.drawText(circle, Qt::AlignCenter, Letters[std::size_t(n)]);
+                }
+            }
+            painter.setPen(Qt::black);
+        });
+        if (!placed)
+            return false;
+    }
+    return true;
+}
+
+// The whole document, on `pages`: each variant (with its answer sheet, when asked), then the key as
+// a table, variants down and questions across, in rows of KeyColumns questions, then the sheets'
+// templates.
+bool layOut(Pages& pages, const std::vector<Variant>& variants, const QString& title, bool sheets) {
     const int indent = int(pages.width() * 6 / 170); // 6 mm of the 170 mm line
     const bool several = variants.size() > 1;
     for (std::size_t v = 0; v < variants.size(); ++v) {
@@ -168,6 +220,8 @@ bool layOut(Pages& pages, const std::vector<Variant>& variants, const QString& t
             if (!pages.place(block, pages.gap(0.6)))
                 return false;
         }
+        if (sheets && !answerSheet(pages, variants[v], title, name, false))
+            return false;
     }
     if (!pages.startSection(QStringLiteral("Ключ")) || !pages.place({{QStringLiteral("Ключ"), serif(14, true)}}))
         return false;
@@ -207,6 +261,10 @@ bool layOut(Pages& pages, const std::vector<Variant>& variants, const QString& t
                 return false;
         }
     }
+    for (std::size_t v = 0; sheets && v < variants.size(); ++v)
+        if (!answerSheet(pages, variants[v], title, several ? QStringLiteral("Вариант %1").arg(v + 1) : QString(),
+                         true))
+            return false;
     pages.finish();
     return true;
 }
@@ -263,12 +321,12 @@ std::optional<QByteArray> writePdf(const ExchangeTest& test, const PdfOptions& o
         }
         variants.push_back(std::move(variant));
     }
-    if (!layOut(counted, variants, options.title))
+    if (!layOut(counted, variants, options.title, options.answerSheets))
         return std::nullopt;
     {
         const std::unique_ptr<QPdfWriter> writer = makeWriter(buffer);
         Pages pages(*writer, options.pageLimit, &sectionPages, true);
-        if (!layOut(pages, variants, options.title))
+        if (!layOut(pages, variants, options.title, options.answerSheets))
             return std::nullopt;
     } // the painter ends, and the writer finishes the file
     return bytes;

@@ -1,8 +1,9 @@
 #pragma once
 // A printable test: A4 with 20 mm margins and 12-point type, a title line, numbered questions with
 // answers lettered А–Г, each question whole on one page, and at the end the answer key as a table,
-// variants down and questions across. Several variants each get their own question order, and each
-// starts on a page of its own and numbers its own pages.
+// variants down and questions across. On request, each variant is followed by an answer sheet
+// of bubbles, and the key by a template of each sheet to lay over it. Several variants each get their own question
+// order, and each starts on a page of its own and numbers its own pages.
 
 #include "Exchange.h"
 
@@ -17,6 +18,7 @@ struct PdfOptions {
     int variants = 1;
     int askCount = 0;            // questions in each variant, drawn without repetition; 0 for all
     bool shuffleAnswers = false; // done here per variant, so each variant has its own order
+    bool answerSheets = false;   // a bubble sheet after each variant, and its template after the key
     int pageLimit = MaxPdfPages;
 };
 

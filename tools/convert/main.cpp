@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
          QStringLiteral("TEXT")},
         {QStringLiteral("variants"), QStringLiteral("Variants in a .pdf, each with its own question order and key."),
          QStringLiteral("N")},
+        {QStringLiteral("answer-sheet"),
+         QStringLiteral("In a .pdf, a sheet of bubbles А–Г after each variant, and after the key a template of each "
+                        "sheet with the right bubbles filled, to lay over a marked sheet.")},
         {QStringLiteral("encoding"),
          QStringLiteral("The text input's encoding: utf-8 (the default) or windows-1251, as a Russian spreadsheet "
                         "saves CSV."),
@@ -285,7 +288,7 @@ int main(int argc, char** argv) {
             test,
             {parser.isSet(QStringLiteral("title")) ? parser.value(QStringLiteral("title")) : info.completeBaseName(),
              int(variants.value_or(1)), int(ask.value_or(0)), parser.isSet(QStringLiteral("shuffle-answers")),
-             MaxPdfPages},
+             parser.isSet(QStringLiteral("answer-sheet")), MaxPdfPages},
             random);
         if (!pdfBytes)
             return say(QStringLiteral("%1: would be more than %2 pages; print fewer variants or questions (--variants, "
