@@ -8,9 +8,11 @@
 #include "ListFormat.h"
 #include "MoodleXml.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -19,10 +21,16 @@
 
 namespace {
 
+// The best of five runs: a single run of a few milliseconds, the plain read and write above all,
+// varies by more than the ratios being measured.
 double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
 }
 
 ExchangeTest questions(int count) {
@@ -60,28 +68,49 @@ int main(int argc, char** argv) {
     struct Format {
         const char* name;
         std::function<QString(const ExchangeTest&, Losses&)> write;
-        std::function<ReadResult(const QString&, Losses&)> read;
+        std::function<ReadResult(const QByteArray&, Losses&)> read; // from the bytes, as the tool reads
+    };
+    const auto text = [](ReadResult (*reader)(const QString&, Losses&)) {
+        return [reader](const QByteArray& bytes, Losses& losses) { return reader(QString::fromUtf8(bytes), losses); };
     };
     const std::array<Format, 4> formats{{
-        {"GIFT", writeGift, readGift},
-        {"Moodle XML", writeMoodleXml, readMoodleXml},
-        {"CSV", [](const ExchangeTest& t, Losses&) { return writeCsv(t); }, readCsv},
-        {"list", [](const ExchangeTest& t, Losses& l) { return writeList(t, 1, l); }, readList},
+        {"GIFT", writeGift, text(readGift)},
+        {"Moodle XML", writeMoodleXml,
+         [](const QByteArray& bytes, Losses& losses) { return readMoodleXml(bytes, losses); }},
+        {"CSV", [](const ExchangeTest& t, Losses&) { return writeCsv(t); }, text(readCsv)},
+        {"list", [](const ExchangeTest& t, Losses& l) { return writeList(t, 1, l); }, text(readList)},
     }};
     for (const int count : {300, 3000, 30000}) {
         const ExchangeTest test = questions(count);
         for (const Format& format : formats) {
-            Losses losses;
             QString text;
-            const double write = seconds([&] { text = format.write(test, losses); });
+            const double write = seconds([&] {
+                Losses losses;
+                text = format.write(test, losses);
+            });
             const QByteArray bytes = text.toUtf8();
             ReadResult read;
-            const double reading = seconds([&] { read = format.read(QString::fromUtf8(bytes), losses); });
+            const double reading = seconds([&] {
+                Losses losses;
+                read = format.read(bytes, losses);
+            });
             const double base = plain(folder.path(), bytes);
             std::printf("%6d questions, %-10s read %6.1fx and write %6.1fx a plain read+write of its %.1f MiB "
                         "(%.1f us and %.1f us a question)\n",
                         count, format.name, reading / base, write / base, double(bytes.size()) / (1 << 20),
                         reading / count * 1e6, write / count * 1e6);
+            if (std::string_view(format.name) == "Moodle XML") {
+                // The floor under the XML reader: Qt's parser alone, reading every token and nothing more.
+                const double parser = seconds([&] {
+                    QBuffer device;
+                    device.setData(bytes);
+                    device.open(QIODevice::ReadOnly);
+                    QXmlStreamReader xml(&device);
+                    while (!xml.atEnd())
+                        xml.readNext();
+                });
+                std::printf("%6d questions, %-10s Qt's XML parser alone reads it in %.1fx\n", count, "", parser / base);
+            }
             if (read.test.questions.size() != std::size_t(count))
                 std::fprintf(stderr, "bench_convert: %s read back %zu of %d questions\n", format.name,
                              read.test.questions.size(), count);

@@ -71,7 +71,7 @@ Format format(const QString& name) {
     if (name == "gift")
         return {writeGift, readGift};
     if (name == "xml")
-        return {writeMoodleXml, readMoodleXml};
+        return {writeMoodleXml, [](const QString& t, Losses& l) { return readMoodleXml(t, l); }};
     if (name == "csv")
         return {[](const ExchangeTest& t, Losses&) { return writeCsv(t); }, readCsv};
     return {[](const ExchangeTest& t, Losses& l) { return writeList(t, 3, l); }, readList};

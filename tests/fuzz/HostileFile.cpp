@@ -99,7 +99,7 @@ struct TextFormat {
 const std::array<TextFormat, 4>& textFormats() {
     static const std::array<TextFormat, 4> formats{{
         {"GIFT", readGift, writeGift},
-        {"Moodle XML", readMoodleXml, writeMoodleXml},
+        {"Moodle XML", [](const QString& text, Losses& losses) { return readMoodleXml(text, losses); }, writeMoodleXml},
         {"CSV", readCsv, [](const ExchangeTest& test, Losses&) { return writeCsv(test); }},
         {"list", readList, [](const ExchangeTest& test, Losses& losses) { return writeList(test, 1, losses); }},
     }};

@@ -1,6 +1,7 @@
 #include "CsvFormat.h"
 
 #include <QRegularExpression>
+#include <functional>
 
 namespace {
 
@@ -22,9 +23,9 @@ struct Row {
     int line;
 };
 
-// The rows of the text, or an error naming the line where a quoted field is not closed.
-std::optional<std::vector<Row>> rows(const QString& text, QChar separator, QString& error) {
-    std::vector<Row> out;
+// Gives each row of the text to `take`, one at a time, so that a large file is never held as
+// rows; false with an error naming the line where a quoted field is not closed.
+bool rows(const QString& text, QChar separator, QString& error, const std::function<void(const Row&)>& take) {
     Row row{{}, 1};
     QString current;
     bool quoted = false;
@@ -56,7 +57,7 @@ std::optional<std::vector<Row>> rows(const QString& text, QChar separator, QStri
             endField();
         } else if (ch == QLatin1Char('\n')) {
             endField();
-            out.push_back(row);
+            take(row);
             row = {{}, ++line};
         } else if (ch == QLatin1Char('\r')) {
             continue;
@@ -66,13 +67,18 @@ std::optional<std::vector<Row>> rows(const QString& text, QChar separator, QStri
     }
     if (quoted) {
         error = QStringLiteral("line %1: a quoted field is not closed").arg(row.line);
-        return std::nullopt;
+        return false;
     }
     if (!current.isEmpty() || !row.fields.isEmpty()) {
         endField();
-        out.push_back(row);
+        take(row);
     }
-    return out;
+    return true;
+}
+
+// A field as a question keeps it: its own exact copy, not the reader's growing buffer.
+QString kept(const QString& field) {
+    return unifyLineBreaks(QStringView(field).toString());
 }
 
 // The separator the header line uses: a comma, a semicolon (as a Russian spreadsheet saves) or a tab.
@@ -115,26 +121,23 @@ ReadResult readCsv(const QString& withMark, Losses& losses) {
     ReadResult result;
     const QString text = withMark.startsWith(QChar(0xFEFF)) ? withMark.mid(1) : withMark;
     const QChar separator = separatorOf(text);
-    const std::optional<std::vector<Row>> all = rows(text, separator, result.error);
-    if (!all)
-        return result;
-    if (all->empty() || !(isHeader(all->front().fields, Header) || isHeader(all->front().fields, RussianHeader))) {
-        result.error = QStringLiteral("line 1: the header must be %1 (or %2), separated by commas, semicolons or tabs")
-                           .arg(Header.join(QLatin1Char(',')), RussianHeader.join(QLatin1Char(';')));
-        return result;
-    }
+    bool header = false, first = true;
     int number = 0;
-    for (std::size_t r = 1; r < all->size(); ++r) {
-        const Row& row = (*all)[r];
-        if (row.fields.size() == 1 && row.fields.front().isEmpty())
-            continue; // a blank line
+    const bool read = rows(text, separator, result.error, [&](const Row& row) {
+        if (first) {
+            first = false;
+            header = isHeader(row.fields, Header) || isHeader(row.fields, RussianHeader);
+            return;
+        }
+        if (!header || (row.fields.size() == 1 && row.fields.front().isEmpty()))
+            return; // a blank line, or any line under a header that is not one
         ++number;
         if (row.fields.size() != 6) {
             losses.add(number, QStringLiteral("(line %1) has %2 columns; a row has six: the question, four answers "
                                               "and the right one")
                                    .arg(row.line)
                                    .arg(row.fields.size()));
-            continue;
+            return;
         }
         const std::optional<int> right = rightAnswer(row.fields[5]);
         if (!right) {
@@ -142,21 +145,29 @@ ReadResult readCsv(const QString& withMark, Losses& losses) {
                                               "(or 0 for none), not «%2»")
                                    .arg(row.line)
                                    .arg(row.fields[5].trimmed()));
-            continue;
+            return;
         }
         ExchangeQuestion q;
-        q.text = unifyLineBreaks(row.fields[0]);
+        q.text = kept(row.fields[0]);
         for (int n = 0; n < 4; ++n)
-            q.answers[std::size_t(n)] = unifyLineBreaks(row.fields[n + 1]);
+            q.answers[std::size_t(n)] = kept(row.fields[n + 1]);
         q.right = *right;
-        result.test.questions.push_back(q);
+        result.test.questions.push_back(std::move(q));
+    });
+    if (!read)
+        return result;
+    if (!header) {
+        result.error = QStringLiteral("line 1: the header must be %1 (or %2), separated by commas, semicolons or tabs")
+                           .arg(Header.join(QLatin1Char(',')), RussianHeader.join(QLatin1Char(';')));
     }
     return result;
 }
 
 QString writeCsv(const ExchangeTest& test, QChar separator) {
+    QString out;
+    out.reserve(textLength(test) + qsizetype(test.questions.size()) * 24 + 64);
     // A byte order mark first, by which a spreadsheet knows the text is UTF-8.
-    QString out = QString(QChar(0xFEFF)) + Header.join(separator) + QLatin1String("\r\n");
+    out += QString(QChar(0xFEFF)) + Header.join(separator) + QLatin1String("\r\n");
     for (const ExchangeQuestion& q : test.questions) {
         QStringList fields{field(QString(q.text).replace(QLatin1String("\n"), QLatin1String("\r\n")), separator)};
         for (const QString& a : q.answers)

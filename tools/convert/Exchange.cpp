@@ -39,10 +39,33 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
         return std::nullopt;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
+    text.squeeze(); // the decoder makes room for the longest text the bytes could be
     return text;
 }
 
+qsizetype textLength(const ExchangeTest& test) {
+    qsizetype length = 0;
+    for (const ExchangeQuestion& q : test.questions) {
+        length += q.text.size();
+        for (const QString& a : q.answers)
+            length += a.size();
+    }
+    return length;
+}
+
+bool isUtf8(const QByteArray& bytes) {
+    // In pieces, so that checking a large file does not make all of it text.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    constexpr qsizetype Piece = qsizetype{1} << 20;
+    for (qsizetype at = 0; at < bytes.size() && !decoder.hasError(); at += Piece)
+        (void)QString(decoder(QByteArrayView(bytes.constData() + at, std::min(Piece, bytes.size() - at))));
+    (void)QString(decoder(QByteArrayView())); // a sequence cut off at the end
+    return !decoder.hasError();
+}
+
 QString unifyLineBreaks(QString text) {
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -118,6 +141,8 @@ QString decodeEntities(const QString& text) {
 } // namespace
 
 QString plainFromHtml(const QString& html) {
+    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&')))
+        return unifyLineBreaks(html).trimmed();
     QString text = html;
     // Built once: compiling them took most of the time of reading a large file.
     static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
@@ -159,7 +184,7 @@ QString carried(const QString& text, std::optional<char32_t>& dropped) {
 
 } // namespace
 
-bool holdsMedia(const QString& source) {
+bool holdsMedia(QStringView source) {
     static const QRegularExpression media(
         QStringLiteral("<(img|audio|video|object|embed|iframe|source)\\b|@@PLUGINFILE@@"),
         QRegularExpression::CaseInsensitiveOption);

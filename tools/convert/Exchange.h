@@ -52,7 +52,7 @@ using MarkedAnswer = std::pair<bool, QString>;
 
 // Whether a question's source shows a picture, a sound or a file (an <img>, a media element, a
 // link to Moodle's files), which the kit cannot show.
-[[nodiscard]] bool holdsMedia(const QString& source);
+[[nodiscard]] bool holdsMedia(QStringView source);
 
 // Names every question no student could answer right, or that asks or offers nothing: no right
 // answer, no question text, an empty answer.
@@ -62,11 +62,16 @@ void nameUnfinished(const ExchangeTest& test, Losses& losses);
 // break or a tab), naming each question it was dropped from, so that no writer ever sees it.
 void dropUncarriable(ExchangeTest& test, Losses& losses);
 
+// The characters of all the test's texts, by which a writer makes room for its output at once: grown
+// step by step, a large output would for a moment be held twice over.
+[[nodiscard]] qsizetype textLength(const ExchangeTest& test);
+
 // Why a file could not be read or written, for the message that names it.
 [[nodiscard]] QString fileCauseText(FileCause cause);
 
 // Text files of the exchange formats are UTF-8; anything else is refused, never guessed.
 [[nodiscard]] std::optional<QString> decodeUtf8(const QByteArray& bytes);
+[[nodiscard]] bool isUtf8(const QByteArray& bytes);
 // Line breaks of any kind become '\n'.
 [[nodiscard]] QString unifyLineBreaks(QString text);
 // Plain text from the HTML of a learning system's question (paragraphs and <br> as line breaks).

@@ -11,6 +11,11 @@ const std::array<QLatin1String, 4> Markers{QLatin1String("[html]"), QLatin1Strin
 
 // Written after a [plain] marker, so Moodle shows exactly this text: tags and entities included.
 QString escape(const QString& text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar ch) {
+        return ch == QLatin1Char('\n') || ch == QLatin1Char('\\') || Special.contains(ch);
+    });
+    if (plain)
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar ch : text) {
@@ -32,9 +37,9 @@ QString answerText(const QString& text) {
     return marked ? QLatin1String("[plain]") + escape(text) : escape(text);
 }
 
-QString unescape(const QString& text) {
+QString unescape(QStringView text) {
     if (!text.contains(QLatin1Char('\\')))
-        return text;
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -49,7 +54,7 @@ QString unescape(const QString& text) {
 }
 
 // The index of the first unescaped `ch` from `from`, or -1.
-qsizetype findUnescaped(const QString& text, QChar ch, qsizetype from = 0) {
+qsizetype findUnescaped(QStringView text, QChar ch, qsizetype from = 0) {
     for (qsizetype i = from; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('\\'))
             ++i;
@@ -62,7 +67,7 @@ qsizetype findUnescaped(const QString& text, QChar ch, qsizetype from = 0) {
 // The text of a question or an answer as Moodle shows it. A marker names the text's format; without
 // one an answer takes its question's, and a question Moodle's auto-format, which renders HTML.
 // `html` is the format to assume, and becomes the one the text has.
-QString textOf(QString raw, bool& html) {
+QString textOf(QStringView raw, bool& html) {
     raw = raw.trimmed();
     for (const QLatin1String marker : Markers) {
         if (raw.startsWith(marker)) {
@@ -71,35 +76,65 @@ QString textOf(QString raw, bool& html) {
             break;
         }
     }
-    const QString text = unescape(raw).trimmed();
+    const QString text = unescape(raw.trimmed());
     return html ? plainFromHtml(text) : text;
 }
 
+// A question's lines: a view of the source, unless a comment stood among them and they were copied
+// without it.
 struct Block {
-    QString text;
+    QStringView text;
+    QString copied;
     int line; // where it starts
 };
 
 // The question blocks: runs of lines between blank lines, without comments and categories.
 std::vector<Block> blocks(const QString& text) {
     std::vector<Block> out;
-    Block current{{}, 0};
+    qsizetype begin = -1, end = 0; // the current block's lines in `text`
+    Block current{{}, {}, 0};
+    bool copying = false;
+    const auto finish = [&] {
+        if (begin >= 0) {
+            current.text = copying ? QStringView(current.copied) : QStringView(text).mid(begin, end - begin);
+            if (!current.text.trimmed().isEmpty())
+                out.push_back(std::move(current));
+        }
+        current = {{}, {}, 0};
+        begin = -1;
+        copying = false;
+    };
     int lineNumber = 0;
     int depth = 0; // inside braces a blank line does not end the question
-    for (const QString& line : unifyLineBreaks(text).split(QLatin1Char('\n'))) {
+    for (qsizetype at = 0; at <= text.size();) {
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QStringView line = QStringView(text).mid(at, lineEnd - at);
+        at = lineEnd + 1;
         ++lineNumber;
-        const QString trimmed = line.trimmed();
-        if (depth == 0 && (trimmed.startsWith(QLatin1String("//")) || trimmed.startsWith(QLatin1String("$CATEGORY:"))))
-            continue;
-        if (trimmed.isEmpty() && depth == 0) {
-            if (!current.text.trimmed().isEmpty())
-                out.push_back(current);
-            current = {{}, 0};
+        const QStringView trimmed = line.trimmed();
+        if (depth == 0 &&
+            (trimmed.startsWith(QLatin1String("//")) || trimmed.startsWith(QLatin1String("$CATEGORY:")))) {
+            if (begin >= 0 && !copying) { // the block goes on after it: copy it from here on
+                current.copied = QStringView(text).mid(begin, end - begin).toString();
+                copying = true;
+            }
             continue;
         }
-        if (current.text.isEmpty())
+        if (trimmed.isEmpty() && depth == 0) {
+            finish();
+            continue;
+        }
+        if (begin < 0) {
+            begin = line.data() - text.constData();
             current.line = lineNumber;
-        current.text += line + QLatin1Char('\n');
+        }
+        end = std::min(text.size(), at);
+        if (copying) {
+            current.copied += line;
+            current.copied += QLatin1Char('\n');
+        }
         for (qsizetype i = 0; i < line.size(); ++i) {
             if (line[i] == QLatin1Char('\\'))
                 ++i;
@@ -109,21 +144,24 @@ std::vector<Block> blocks(const QString& text) {
                 depth = std::max(0, depth - 1);
         }
     }
-    if (!current.text.trimmed().isEmpty())
-        out.push_back(current);
+    finish();
     return out;
 }
 
 // What kind of question other than multiple choice the inside of its braces makes, as GIFT tells
 // them apart; empty for multiple choice.
-QString kindOf(const QString& inside) {
-    const QString trimmed = inside.trimmed();
-    static const QRegularExpression trueFalse(QStringLiteral("^(T|F|TRUE|FALSE)\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
+QString kindOf(QStringView inside) {
+    const QStringView trimmed = inside.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("an essay question");
-    if (QStringLiteral("TtFf").contains(trimmed.front()) && trimmed.contains(trueFalse))
-        return QStringLiteral("a true/false question");
+    // T, F, TRUE or FALSE as a word of its own, then feedback or nothing.
+    qsizetype word = 0;
+    while (word < trimmed.size() && trimmed[word].isLetter())
+        ++word;
+    const QStringView first = trimmed.left(word);
+    for (const char* answer : {"T", "F", "TRUE", "FALSE"})
+        if (first.compare(QLatin1String(answer), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("a true/false question");
     if (trimmed.startsWith(QLatin1Char('#')))
         return QStringLiteral("a numerical question");
     const qsizetype arrow = trimmed.indexOf(QLatin1String("->"));
@@ -136,11 +174,12 @@ QString kindOf(const QString& inside) {
 
 } // namespace
 
-ReadResult readGift(const QString& text, Losses& losses) {
+ReadResult readGift(const QString& source, Losses& losses) {
     ReadResult result;
+    const QString text = unifyLineBreaks(source);
     int number = 0;
     for (const Block& block : blocks(text)) {
-        QString body = block.text.trimmed();
+        QStringView body = block.text.trimmed();
         ++number;
         if (body.startsWith(QLatin1String("::"))) { // a title
             const qsizetype end = body.indexOf(QLatin1String("::"), 2);
@@ -168,10 +207,10 @@ ReadResult readGift(const QString& text, Losses& losses) {
         bool afterHtml = html;
         const QString after = textOf(body.mid(close + 1), afterHtml);
         if (!after.isEmpty())
-            q.text += QStringLiteral(" _____ ") + after;
+            q.text += QLatin1String(" _____ ") + after;
 
         // The answers: each starts at an unescaped = (right) or ~ (wrong, unless weighted 100 %).
-        const QString inside = body.mid(open + 1, close - open - 1);
+        const QStringView inside = body.mid(open + 1, close - open - 1);
         if (const QString kind = kindOf(inside); !kind.isEmpty()) {
             losses.add(number, QStringLiteral("(line %1) is %2, not a multiple-choice one").arg(block.line).arg(kind));
             continue;
@@ -180,9 +219,9 @@ ReadResult readGift(const QString& text, Losses& losses) {
         QString lost;
         if (holdsMedia(body))
             lost = QStringLiteral("holds a picture, a sound or a file, which the kit cannot show");
-        else if (body.trimmed().startsWith(QLatin1String("[markdown]")))
+        else if (body.startsWith(QLatin1String("[markdown]")))
             lost = QStringLiteral("is written in Markdown, which the kit would show with its marks");
-        std::vector<MarkedAnswer> answers;
+        std::vector<std::pair<bool, QStringView>> raws;
         qsizetype start = -1; // where the raw text of the answer being read begins, escapes and all
         for (qsizetype i = 0; i <= inside.size(); ++i) {
             const bool end = i == inside.size();
@@ -190,18 +229,20 @@ ReadResult readGift(const QString& text, Losses& losses) {
                 ++i;
             } else if (end || inside[i] == QLatin1Char('=') || inside[i] == QLatin1Char('~')) {
                 if (start >= 0)
-                    answers.back().second = inside.mid(start, i - start);
+                    raws.back().second = inside.mid(start, i - start);
                 if (!end) {
-                    answers.emplace_back(inside[i] == QLatin1Char('='), QString());
+                    raws.emplace_back(inside[i] == QLatin1Char('='), QStringView());
                     start = i + 1;
                 }
             }
         }
         QString weight; // the first partial or negative credit, which the kit cannot give
-        for (auto& [right, raw] : answers) {
+        std::vector<MarkedAnswer> answers;
+        answers.reserve(raws.size());
+        for (auto [right, raw] : raws) {
             const qsizetype feedback = findUnescaped(raw, QLatin1Char('#'));
             if (feedback >= 0) {
-                if (lost.isEmpty() && !QString(raw.mid(feedback)).remove(QLatin1Char('#')).trimmed().isEmpty())
+                if (lost.isEmpty() && !raw.mid(feedback).toString().remove(QLatin1Char('#')).trimmed().isEmpty())
                     lost = QStringLiteral("has feedback, which the kit does not show");
                 raw = raw.left(feedback);
             }
@@ -212,12 +253,12 @@ ReadResult readGift(const QString& text, Losses& losses) {
                     const double credit = raw.mid(1, end - 1).toDouble();
                     right = right || credit == 100.0;
                     if (credit != 0.0 && credit != 100.0 && weight.isEmpty())
-                        weight = raw.mid(1, end - 1) + QLatin1Char('%');
+                        weight = raw.mid(1, end - 1).toString() + QLatin1Char('%');
                     raw = raw.mid(end + 1);
                 }
             }
             bool answerHtml = html;
-            raw = textOf(raw, answerHtml);
+            answers.emplace_back(right, textOf(raw, answerHtml));
         }
         // Named; with --lossy the question is kept without it.
         if (!lost.isEmpty())
@@ -235,6 +276,7 @@ ReadResult readGift(const QString& text, Losses& losses) {
 
 QString writeGift(const ExchangeTest& test, Losses& losses) {
     QString out;
+    out.reserve(textLength(test) + qsizetype(test.questions.size()) * 40);
     int number = 0;
     for (const ExchangeQuestion& q : test.questions) {
         ++number;
@@ -242,11 +284,17 @@ QString writeGift(const ExchangeTest& test, Losses& losses) {
             losses.add(number, QStringLiteral("has no right answer, which GIFT needs: left out"));
             continue;
         }
-        out += QStringLiteral("::Q%1:: [plain]%2 {\n").arg(number).arg(escape(q.text));
-        for (int n = 1; n <= 4; ++n)
-            out += (n == q.right ? QStringLiteral("\t=") : QStringLiteral("\t~")) +
-                   answerText(q.answers[std::size_t(n - 1)]) + QLatin1Char('\n');
-        out += QStringLiteral("}\n\n");
+        out += QLatin1String("::Q");
+        out += QString::number(number);
+        out += QLatin1String(":: [plain]");
+        out += escape(q.text);
+        out += QLatin1String(" {\n");
+        for (int n = 1; n <= 4; ++n) {
+            out += n == q.right ? QLatin1String("\t=") : QLatin1String("\t~");
+            out += answerText(q.answers[std::size_t(n - 1)]);
+            out += QLatin1Char('\n');
+        }
+        out += QLatin1String("}\n\n");
     }
     return out;
 }

@@ -23,12 +23,21 @@ ReadResult readList(const QString& text, Losses& losses) {
             losses.add(number, QStringLiteral("(line %1) has %2 right answers; a test question has one")
                                    .arg(pending->line)
                                    .arg(pending->rights));
-        else
-            result.test.questions.push_back(pending->question);
+        else {
+            pending->question.text.squeeze(); // grown line by line, with room to spare
+            result.test.questions.push_back(std::move(pending->question));
+        }
         pending.reset();
     };
     int lineNumber = 0;
-    for (const QString& line : unifyLineBreaks(text).split(QLatin1Char('\n'))) {
+    // Line by line as views of the text, so that a large file is not held a second time as lines.
+    const QString unified = unifyLineBreaks(text);
+    for (qsizetype at = 0; at <= unified.size();) {
+        qsizetype end = unified.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = unified.size();
+        const QStringView line = QStringView(unified).mid(at, end - at);
+        at = end + 1;
         ++lineNumber;
         if (line.startsWith(QLatin1Char('#')) || line.trimmed().isEmpty()) {
             inQuestion = false;
@@ -58,7 +67,7 @@ ReadResult readList(const QString& text, Losses& losses) {
                 return result;
             }
             if (pending->answers < 4)
-                pending->question.answers[std::size_t(pending->answers)] = line.mid(2);
+                pending->question.answers[std::size_t(pending->answers)] = line.mid(2).toString();
             ++pending->answers;
             if (line.startsWith(QLatin1Char('+'))) {
                 ++pending->rights;
@@ -77,9 +86,10 @@ ReadResult readList(const QString& text, Losses& losses) {
 }
 
 QString writeList(const ExchangeTest& test, int askCount, Losses& losses) {
-    QString out =
-        QStringLiteral("# A test for korvane-convert: \"ask N\" sets how many a run asks; each question is one\n"
-                       "# or more \"? \" lines, then four answers, \"+ \" the right one, \"- \" the others.\n");
+    QString out;
+    out.reserve(textLength(test) + qsizetype(test.questions.size()) * 16 + 256);
+    out += QStringLiteral("# A test for korvane-convert: \"ask N\" sets how many a run asks; each question is one\n"
+                          "# or more \"? \" lines, then four answers, \"+ \" the right one, \"- \" the others.\n");
     out += QStringLiteral("ask %1\n").arg(askCount);
     int number = 0;
     for (const ExchangeQuestion& q : test.questions) {

@@ -1,5 +1,6 @@
 #include "MoodleXml.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -86,8 +87,19 @@ void writeText(QXmlStreamWriter& xml, const QString& value) {
 } // namespace
 
 ReadResult readMoodleXml(const QString& text, Losses& losses) {
+    return readMoodleXml(text.toUtf8(), losses);
+}
+
+ReadResult readMoodleXml(const QByteArray& utf8, Losses& losses) {
     ReadResult result;
-    QXmlStreamReader xml(text);
+    // Read through a device: given the bytes whole, the parser would decode all of them into text at
+    // once, and a large file would be held three times over. The text is made only where an external
+    // entity must be looked for in it.
+    QBuffer device;
+    device.setData(utf8);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
+    QString text;
     UndeclaredEntities undeclared;
     xml.setEntityResolver(&undeclared);
     int number = 0;
@@ -142,7 +154,10 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
         if (xml.hasError())
             break;
         QStringList unread = undeclared.names.mid(undeclaredBefore);
-        const QString source = text.mid(begin, xml.characterOffset() - begin);
+        if (!external.isEmpty() && text.isEmpty())
+            text = QString::fromUtf8(utf8);
+        const QStringView source =
+            external.isEmpty() ? QStringView() : QStringView(text).mid(begin, xml.characterOffset() - begin);
         for (const QString& name : external)
             if (source.contains(QLatin1Char('&') + name + QLatin1Char(';')))
                 unread << name;
@@ -182,7 +197,12 @@ ReadResult readMoodleXml(const QString& text, Losses& losses) {
 }
 
 QString writeMoodleXml(const ExchangeTest& test, Losses& losses) {
+    return QString::fromUtf8(writeMoodleXmlUtf8(test, losses));
+}
+
+QByteArray writeMoodleXmlUtf8(const ExchangeTest& test, Losses& losses) {
     QByteArray out; // written as bytes, so the declaration names UTF-8, as Moodle expects
+    out.reserve(textLength(test) * 2 + qsizetype(test.questions.size()) * 720);
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -221,5 +241,5 @@ QString writeMoodleXml(const ExchangeTest& test, Losses& losses) {
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    return QString::fromUtf8(out);
+    return out;
 }

@@ -85,6 +85,9 @@ QString questionCount(qint64 n) {
     return n == 1 ? QStringLiteral("1 question") : QStringLiteral("%1 questions").arg(n);
 }
 
+const QString NotUtf8 = QStringLiteral("is not UTF-8 text; save it as UTF-8, or give --encoding windows-1251 if a "
+                                       "spreadsheet or an old program saved it in Windows-1251");
+
 ReadResult read(const QString& path, Format format, bool windows1251, Losses& losses) {
     if (format == Format::Tst)
         return readTst(path, &losses);
@@ -94,13 +97,26 @@ ReadResult read(const QString& path, Format format, bool windows1251, Losses& lo
         failed.error = QStringLiteral("cannot be read: %1").arg(file.errorString());
         return failed;
     }
-    const QByteArray bytes = file.readAll();
-    const std::optional<QString> text =
+    // Exactly its size: readAll() would round a large file up to the next power of two.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+        failed.error = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return failed;
+    }
+    file.close();
+    if (format == Format::Xml && !windows1251) {
+        if (isUtf8(bytes))
+            return readMoodleXml(bytes, losses);
+        failed.error = NotUtf8;
+        return failed;
+    }
+    std::optional<QString> text =
         windows1251 ? std::optional<QString>(fromCp1251(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
                     : decodeUtf8(bytes);
+    // Only the text is read from here on; a large input is not held twice.
+    bytes = QByteArray();
     if (!text) {
-        failed.error = QStringLiteral("is not UTF-8 text; save it as UTF-8, or give --encoding windows-1251 if a "
-                                      "spreadsheet or an old program saved it in Windows-1251");
+        failed.error = NotUtf8;
         return failed;
     }
     switch (format) {
@@ -256,6 +272,11 @@ int main(int argc, char** argv) {
     const int askCount = int(ask.value_or(test.askCount.value_or(std::max(1, total / 2))));
     Losses written;
     QByteArray bytes;
+    // The questions are let go once written out, so that a large test is held at most twice.
+    const auto encoded = [&test](const QString& text) {
+        test = ExchangeTest();
+        return text.toUtf8();
+    };
     switch (*to) {
     case Format::Tst: {
         // A refused question makes the count wrong too: say only what is wrong with the questions.
@@ -272,16 +293,16 @@ int main(int argc, char** argv) {
         break;
     }
     case Format::Gift:
-        bytes = writeGift(test, written).toUtf8();
+        bytes = encoded(writeGift(test, written));
         break;
     case Format::Xml:
-        bytes = writeMoodleXml(test, written).toUtf8();
+        bytes = writeMoodleXmlUtf8(test, written);
         break;
     case Format::Csv:
-        bytes = writeCsv(test, separator).toUtf8();
+        bytes = encoded(writeCsv(test, separator));
         break;
     case Format::List:
-        bytes = writeList(test, askCount, written).toUtf8();
+        bytes = encoded(writeList(test, askCount, written));
         break;
     case Format::Pdf: {
         const std::optional<QByteArray> pdfBytes = writePdf(
