@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
         "Converts a test between formats, chosen by extension: .tst (the kit's test file), .gift (GIFT),\n"
         ".xml (Moodle XML), .csv (question,answer1..answer4,right), .txt (a readable list: '? ' question\n"
         "lines, then four answers, '+ ' the right one and '- ' the others); and writes a printable .pdf.\n"
-        "Every question that cannot be carried over\n"
-        "exactly is reported; then nothing is written unless --lossy is given.\n\n"
+        "Every question that cannot be carried over exactly is reported; then nothing is written\n"
+        "unless --lossy is given.\n\n"
         "Exit status: 0 on success, 1 on refused input or losses, 2 on a usage error. See man korvane-convert."));
     parser.addHelpOption();
     parser.addVersionOption();
