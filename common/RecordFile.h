@@ -109,3 +109,6 @@ struct SaveResult {
 // Replaces the file with these bytes, or leaves it exactly as it was: the same rules as a created
 // record file (only a regular file or nothing is replaced, every step checked).
 [[nodiscard]] SaveResult saveWholeFile(const QString& fileName, const QByteArray& bytes);
+
+// Why, as the kit's windows and messages say it in Russian ("нет прав на этот файл или его папку").
+[[nodiscard]] QString causeText(FileCause cause);

@@ -49,33 +49,6 @@ QString rowList(const std::vector<std::size_t>& rows) {
     return parts.join(QStringLiteral(", "));
 }
 
-QString causeText(FileCause cause) {
-    switch (cause) {
-    case FileCause::NotFound:
-        return QStringLiteral("нет такого файла или папки");
-    case FileCause::NoPermission:
-        return QStringLiteral("нет прав на этот файл или его папку");
-    case FileCause::NoSpace:
-        return QStringLiteral("на диске нет места");
-    case FileCause::TooLarge:
-        return QStringLiteral("файл больше, чем разрешено");
-    case FileCause::NotRegularFile:
-        return QStringLiteral("под этим именем не файл, а папка или устройство");
-    case FileCause::ReadOnlyFileSystem:
-        return QStringLiteral("диск доступен только для чтения");
-    case FileCause::InputOutput:
-        return QStringLiteral("ошибка ввода-вывода на устройстве");
-    case FileCause::EndOfFile:
-        return QStringLiteral("файл короче, чем в нём указано вопросов");
-    case FileCause::Locked:
-        return QStringLiteral("файл занят: его сохраняет другая программа");
-    case FileCause::None:
-    case FileCause::Other:
-        break;
-    }
-    return QStringLiteral("неизвестная ошибка");
-}
-
 QString quotedName(const QString& path) {
     return QChar(u'«') + QFileInfo(path).fileName() + QChar(u'»');
 }

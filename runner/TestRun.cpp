@@ -3,6 +3,7 @@
 #include "Codepage.h"
 #include "RecordFile.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -51,13 +52,87 @@ std::uint32_t TestRun::seedFromTicks(std::int64_t ticks) {
 
 TestRun::TestRun(RunnerWindow& window, SeedSource seeds) : window_(window), seeds_(std::move(seeds)) {}
 
+LoadedTest readTest(RecordFile& file) {
+    LoadedTest test;
+    // Counts and records come through one open file, so a save landing in between cannot mix two
+    // versions of the test. The counts are taken from the second record.
+    TQuestion header{};
+    file.seek(1);
+    file.read(header);
+    if (file.takeError() != FileError::None) {
+        test.problem = LoadedTest::Problem::NoCounts;
+    } else if (!countsFit(header.Total, header.AskCount)) {
+        using P = LoadedTest::Problem;
+        test.problem = header.Total > MaxTotal                                ? P::TooManyQuestions
+                       : header.AskCount < 1 || header.AskCount > MaxAskCount ? P::AskCountOutOfRange
+                       : header.Total < 2                                     ? P::TooFewQuestions
+                                                                              : P::AsksTooMany;
+        test.Total = header.Total;
+        test.AskCount = header.AskCount;
+    }
+    if (!test.runnable()) {
+        file.close();
+        return test;
+    }
+    test.Total = header.Total;
+    test.AskCount = header.AskCount;
+    test.Questions.assign(static_cast<std::size_t>(test.Total) + 1, TQuestion{});
+    // A file shorter than Total records leaves the rest of the table empty; that is not reported.
+    file.seek(0);
+    for (std::int32_t row = 1; row <= test.Total; ++row)
+        file.read(test.Questions[static_cast<std::size_t>(row)]);
+    (void)file.takeError();
+    file.close();
+    return test;
+}
+
+LoadedTest readTestFile(const QString& path) {
+    RecordFile file(path);
+    file.openForReading();
+    if (file.takeError() != FileError::None) {
+        LoadedTest test;
+        test.problem = LoadedTest::Problem::CannotOpen;
+        test.cause = file.lastCause();
+        return test;
+    }
+    return readTest(file);
+}
+
+QString problemText(const LoadedTest& test, qint64 fileSize) {
+    using P = LoadedTest::Problem;
+    switch (test.problem) {
+    case P::None:
+        break;
+    case P::CannotOpen:
+        return QStringLiteral("не удаётся открыть: ") + causeText(test.cause);
+    case P::NoCounts:
+        return fileSize == 0 ? QStringLiteral("файл пуст")
+                             : QStringLiteral("файл обрезан или это не тест: в нём нет двух записей теста");
+    case P::TooManyQuestions:
+        return QStringLiteral("вопросов %1 — больше %2").arg(test.Total).arg(MaxTotal);
+    case P::TooFewQuestions:
+        return QStringLiteral("вопросов %1 — меньше двух").arg(test.Total);
+    case P::AskCountOutOfRange:
+        return QStringLiteral("задавать нужно от 1 до %1 вопросов, а задано %2").arg(MaxAskCount).arg(test.AskCount);
+    case P::AsksTooMany:
+        return QStringLiteral("вопросов %1, а задавать нужно %2: вопросов должно быть хотя бы вдвое больше")
+            .arg(test.Total)
+            .arg(test.AskCount);
+    }
+    return {};
+}
+
+QString testDigest(const LoadedTest& test) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (std::size_t row = 1; row < test.Questions.size(); ++row)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&test.Questions[row]), sizeof(TQuestion)));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 bool TestRun::load() {
     Total = 0;
     Shown = 0;
     RightCount = 0;
-
-    // Counts and records come through one open file, so a save landing in between cannot mix two
-    // versions of the test.
     RecordFile file(TestFileName);
     file.openExisting();
     const FileError opened = file.takeError();
@@ -66,31 +141,19 @@ bool TestRun::load() {
         file.create();
     else if (opened != FileError::None)
         return false;
-
-    // The counts are taken from the second record.
-    TQuestion header{};
-    file.seek(1);
-    file.read(header);
-    // Counts the editor could not have written are refused, as are those a run cannot use.
-    if (file.takeError() != FileError::None || !countsFit(header.Total, header.AskCount)) {
-        file.close();
+    loaded_ = readTest(file);
+    if (!loaded_.runnable())
         return false;
-    }
-    Total = header.Total;
-    AskCount = header.AskCount;
-
+    Total = loaded_.Total;
+    AskCount = loaded_.AskCount;
     Asked.assign(static_cast<std::size_t>(Total) + 1, 0);
-    Questions.assign(static_cast<std::size_t>(Total) + 1, TQuestion{});
-
-    // A file shorter than Total records leaves the rest of the table empty; that is not reported.
-    file.seek(0);
-    for (std::int32_t row = 1; row <= Total; ++row)
-        file.read(Questions[static_cast<std::size_t>(row)]);
-    file.close();
+    Questions = loaded_.Questions;
     return true;
 }
 
 void TestRun::start() {
+    record_ = RunRecord();
+    record_.started = QDateTime::currentDateTime();
     wop(0);
     window_.hideStartButton();
     window_.announce(questionAnnouncement());
@@ -154,11 +217,19 @@ QString TestRun::questionAnnouncement() const {
 void TestRun::cli(std::uint8_t answer) {
     window_.setLabelText(RunnerLabel::Label2, QStringLiteral("Ответов:") + number(Shown));
     const bool last = Shown >= AskCount;
+    // The question on screen, as it was answered; none is recorded once the run has ended.
+    const bool recording = record_.started.isValid() && !record_.finished && Shown >= 1 && Shown <= Total;
+    if (recording)
+        record_.items.push_back({Asked[static_cast<std::size_t>(Shown)], answer, CurrentCorrect});
     const bool right = wop(answer);
     const QString verdict = right ? QStringLiteral("Правильно!") : QStringLiteral("Не правильно!");
     window_.setLabelText(RunnerLabel::Label3, verdict);
     if (right)
         ++RightCount;
+    if (recording) {
+        record_.rightCount += right ? 1 : 0;
+        record_.finished = last;
+    }
     if (!last) {
         if (right)
             window_.setLabelText(RunnerLabel::Label4, rightLine());

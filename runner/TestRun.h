@@ -4,8 +4,10 @@
 // question AskCount ends the run with a grade from 0 to 5. The window only forwards its events here
 // and shows what it is told through RunnerWindow.
 
+#include "RecordFile.h"
 #include "TQuestion.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,50 @@ public:
     virtual void hideStartButton() = 0;
     // One step of the run told to a screen reader in one sentence, without changing the screen.
     virtual void announce(const QString& text) = 0;
+};
+
+// A test as the runner loads it, or why it cannot be run.
+struct LoadedTest {
+    enum class Problem {
+        None,
+        CannotOpen,
+        NoCounts,
+        TooManyQuestions,
+        TooFewQuestions,
+        AskCountOutOfRange,
+        AsksTooMany
+    };
+    Problem problem = Problem::None;
+    FileCause cause = FileCause::None; // why it could not be opened
+    std::int32_t Total = 0;
+    std::int32_t AskCount = 0;
+    QuestionTable Questions; // rows 1..Total; a file shorter than that leaves the rest empty
+    [[nodiscard]] bool runnable() const { return problem == Problem::None; }
+};
+// Reads the test from an opened file: the counts from its second record, then Total records. Counts
+// the editor could not have written are refused, as are those a run cannot use; a file shorter
+// than Total records is not.
+[[nodiscard]] LoadedTest readTest(RecordFile& file);
+// Opens and reads a test file that must exist, as korvane-take and korvane-results check one.
+[[nodiscard]] LoadedTest readTestFile(const QString& path);
+// What is wrong with it, in Russian for the one who would take it ("файл пуст", "вопросов 500 —
+// больше 300").
+[[nodiscard]] QString problemText(const LoadedTest& test, qint64 fileSize);
+// The SHA-256 of the records a run uses (rows 1..Total), in hex: the same test gives the same digest
+// wherever its file lies, whatever follows those records.
+[[nodiscard]] QString testDigest(const LoadedTest& test);
+
+// What one run was: the questions asked in order, each with the answer chosen and the right one.
+struct RunRecord {
+    struct Item {
+        std::int32_t row;     // the question's row in the test file, from 1
+        std::uint8_t chosen;  // 1..4
+        std::uint8_t correct; // the row's right answer as the file holds it
+    };
+    QDateTime started; // when "Начать" was pressed; invalid before that
+    std::vector<Item> items;
+    std::int32_t rightCount = 0;
+    bool finished = false;
 };
 
 // Grade from 0 to 5: right / asked × 5, halfway cases to the even grade, in exact integers.
@@ -54,6 +100,8 @@ public:
     [[nodiscard]] std::int32_t rightCount() const { return RightCount; }
     [[nodiscard]] const std::vector<std::int32_t>& asked() const { return Asked; }
     [[nodiscard]] const QuestionTable& questions() const { return Questions; }
+    [[nodiscard]] const RunRecord& record() const { return record_; }
+    [[nodiscard]] const LoadedTest& loaded() const { return loaded_; }
 
 private:
     [[nodiscard]] std::int32_t draw(std::uint32_t seed) const;
@@ -72,4 +120,6 @@ private:
     std::vector<std::int32_t> Asked;
     QuestionTable Questions;
     std::uint8_t CurrentCorrect = 0;
+    RunRecord record_;
+    LoadedTest loaded_; // the counts and rows as read, for the report's digest
 };

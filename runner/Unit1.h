@@ -52,6 +52,7 @@ public:
 
     // False when the test cannot be run: the window must then never be shown.
     [[nodiscard]] bool testLoaded() const { return loaded_; }
+    [[nodiscard]] const TestRun& run() const { return run_; }
 
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
     AnswerLabel *Lab1, *Lab2, *Lab3, *Lab4;

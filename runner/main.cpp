@@ -1,13 +1,35 @@
 #include "DesktopIdentity.h"
 #include "Fonts.h"
+#include "RunReport.h"
 #include "Translations.h"
 #include "Unit1.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+// Not 1, which says the test could not be run.
+constexpr int ReportNotWritten = 3;
 
 int main(int argc, char** argv) {
+    // "--report FILE" asks for the run's report when the window closes; it is taken out before Qt
+    // sees the arguments. Without it the program takes no arguments of its own.
+    QString reportFile;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--report") != 0)
+            continue;
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+            std::fprintf(stderr, "test: --report needs the name of the file to write\n");
+            return 2;
+        }
+        reportFile = QString::fromLocal8Bit(argv[i + 1]);
+        for (int j = i; j + 2 <= argc; ++j)
+            argv[j] = argv[j + 2];
+        argc -= 2;
+        break;
+    }
     QApplication app(argc, argv);
     // The window's face for the whole program, so that Qt's default face is never loaded as well.
     QApplication::setFont(sansFont(11));
@@ -19,5 +41,15 @@ int main(int argc, char** argv) {
     loadQtTranslations(app, QLocale::system());
     setDesktopIdentity(Form1, QStringLiteral("org.korvane.korvane.take"));
     Form1.show();
-    return app.exec();
+    const int status = app.exec();
+    if (reportFile.isEmpty())
+        return status;
+    // Written once the window has closed: a run never started leaves none.
+    const std::optional<Report> report =
+        reportOf(Form1.run(), QStringLiteral("test.tst"), QDateTime::currentDateTime());
+    if (report && !saveWholeFile(reportFile, toJson(*report)).saved()) {
+        std::fprintf(stderr, "test: cannot write the report to '%s'\n", qPrintable(reportFile));
+        return ReportNotWritten;
+    }
+    return status;
 }

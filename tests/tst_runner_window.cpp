@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "FocusContrast.h"
 #include "FocusRing.h"
+#include "RunReport.h"
 #include "Unit1.h"
 
 #include <QAccessible>
@@ -102,6 +103,16 @@ private Q_SLOTS:
         for (QLabel* l : {form.Lab1, form.Lab2, form.Lab3, form.Lab4})
             QVERIFY(l->isHidden());
         QVERIFY(form.Label4->width() >= form.Label4->sizeHint().width());
+
+        // The run as its report tells it: the rows asked, each answer clicked, wrong then right twice.
+        const std::optional<Report> report = reportOf(form.run(), "test.tst", QDateTime::currentDateTime());
+        QVERIFY(report && report->finished);
+        QCOMPARE(report->items.size(), std::size_t(3));
+        QCOMPARE(report->items[0].chosen, wrongAnswerOf(report->items[0].row));
+        QCOMPARE(report->items[1].chosen, rightAnswerOf(report->items[1].row));
+        QCOMPARE(report->items[2].row, std::int32_t(k));
+        QCOMPARE(report->rightCount, 2);
+        QCOMPARE(report->gradeOf(), std::optional<int>(3));
     }
 
     void answerBeforeTheStart() {

@@ -1,9 +1,14 @@
 #include "FakeRunnerWindow.h"
 #include "Fixtures.h"
 #include "RecordFile.h"
+#include "RunReport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -251,6 +256,156 @@ private Q_SLOTS:
         QCOMPARE(window.hidden, (std::set{L::Lab1, L::Lab2, L::Lab3, L::Lab4}));
         QCOMPARE(run.shown(), 4); // the last answer draws one more question
         QCOMPARE(window[L::Label1], QStringLiteral("Кол-во вопросов: 3/6"));
+    }
+
+    // What a run's report holds, by how far the run went: each asked question's row in the file, the
+    // answer chosen and the right one, in the order asked; nothing before "Начать".
+    void reportOfARun_data() {
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("finished") << 4 << true << true;
+        QTest::newRow("closed after two answers") << 2 << true << false;
+        QTest::newRow("closed at the first question") << 0 << true << false;
+        QTest::newRow("closed before Начать") << -1 << false << false;
+    }
+    void reportOfARun() {
+        QFETCH(int, answers);
+        QFETCH(bool, report);
+        QFETCH(bool, finished);
+        writeTest(fixture::numberedTest(9, 4));
+        TestRun run(window, counting(3));
+        QVERIFY(run.load());
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        if (answers >= 0)
+            run.start();
+        std::vector<RunRecord::Item> expected;
+        int rights = 0;
+        for (int k = 1; k <= answers; ++k) {
+            const std::int32_t row = run.asked()[size_t(run.shown())];
+            const std::uint8_t chosen = k % 2 ? rightAnswerOf(row) : wrongAnswerOf(row);
+            expected.push_back({row, chosen, rightAnswerOf(row)});
+            rights += k % 2;
+            run.cli(chosen);
+        }
+        if (finished || answers < 0)
+            run.cli(1); // a click after the end, or before the start, is no answer of the run
+        const QDateTime ended = QDateTime::currentDateTime();
+        const std::optional<Report> made = reportOf(run, "test.tst", ended);
+        QCOMPARE(made.has_value(), report);
+        if (!report)
+            return;
+        QString why;
+        const std::optional<Report> read = parseReport(toJson(*made), why);
+        QVERIFY2(read, qPrintable(why));
+        QCOMPARE(read->finished, finished);
+        QCOMPARE(read->items.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            QCOMPARE(read->items[k].row, expected[k].row);
+            QCOMPARE(read->items[k].chosen, expected[k].chosen);
+            QCOMPARE(read->items[k].correct, expected[k].correct);
+        }
+        QCOMPARE(read->rightCount, rights);
+        QCOMPARE(read->gradeOf(), finished ? std::optional<int>(grade(rights, 4)) : std::nullopt);
+        QCOMPARE(read->total, 9);
+        QCOMPARE(read->askCount, 4);
+        QCOMPARE(read->testDigest, testDigest(readTestFile("test.tst")));
+        QVERIFY(read->started >= before && read->started <= read->ended);
+        QCOMPARE(read->ended.toSecsSinceEpoch(), ended.toSecsSinceEpoch());
+        QCOMPARE(read->ended.offsetFromUtc(), ended.offsetFromUtc());
+        const QJsonObject json = QJsonDocument::fromJson(toJson(*made)).object();
+        QVERIFY(json.value("started").toString().contains(QRegularExpression("[+-]\\d\\d:\\d\\d$")));
+        QCOMPARE(json.value("test").toObject().value("name").toString(), QStringLiteral("test.tst"));
+    }
+
+    // The digest is of the records a run uses: trailing bytes do not change it, a changed answer does.
+    void digestOfTheRecordsRun() {
+        const QByteArray test = fixture::numberedTest(6, 3);
+        QVERIFY(fixture::writeFile("a.tst", test));
+        QVERIFY(fixture::writeFile("b.tst", test + QByteArray(100, 'x')));
+        QByteArray changed = test;
+        changed[2 * 784 + 8 + 256 + 1] = 'X';
+        QVERIFY(fixture::writeFile("c.tst", changed));
+        const QString a = testDigest(readTestFile("a.tst"));
+        QCOMPARE(a.size(), 64);
+        QCOMPARE(testDigest(readTestFile("b.tst")), a);
+        QVERIFY(testDigest(readTestFile("c.tst")) != a);
+    }
+
+    // Why a file cannot be taken, as korvane-take tells the student.
+    void problemsAreNamed_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QByteArray() << "файл пуст";
+        QTest::newRow("one record") << headerTest(4, 1, 1) << "в нём нет двух записей теста";
+        QTest::newRow("500 questions") << headerTest(500, 10, 2) << "вопросов 500 — больше 300";
+        QTest::newRow("one question") << headerTest(1, 1, 2) << "вопросов 1 — меньше двух";
+        QTest::newRow("asks none") << headerTest(4, 0, 4) << "задавать нужно от 1 до 150 вопросов, а задано 0";
+        QTest::newRow("asks too many") << headerTest(10, 6, 10) << "вопросов 10, а задавать нужно 6";
+        QTest::newRow("fine") << headerTest(10, 5, 10) << "";
+    }
+    void problemsAreNamed() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        writeTest(bytes);
+        const LoadedTest test = readTestFile("test.tst");
+        QCOMPARE(test.runnable(), text.isEmpty());
+        QVERIFY2(text.isEmpty() ? problemText(test, bytes.size()).isEmpty()
+                                : problemText(test, bytes.size()).contains(text),
+                 qPrintable(problemText(test, bytes.size())));
+        QVERIFY(readTestFile("missing.tst").problem == LoadedTest::Problem::CannotOpen);
+        QVERIFY(problemText(readTestFile("missing.tst"), 0).contains("нет такого файла"));
+    }
+
+    // A report comes from whoever could write the folder: every field is checked.
+    void reportsAreCheckedField_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("format") << "format" << QJsonValue("other") << "not a report of the kit";
+        QTest::newRow("version 2") << "version" << QJsonValue(2) << "'version'";
+        QTest::newRow("right above the answers") << "right" << QJsonValue(3) << "'right'";
+        QTest::newRow("right as 1.5") << "right" << QJsonValue(1.5) << "'right'";
+        QTest::newRow("a grade not its own") << "grade" << QJsonValue(5) << "'grade'";
+        QTest::newRow("no offset") << "started" << QJsonValue("2026-12-22T10:00:00") << "'started'";
+        QTest::newRow("ended before it started") << "ended" << QJsonValue("2000-01-01T00:00:00+00:00") << "'ended'";
+        QTest::newRow("a long name") << "student" << QJsonValue(QString(201, 'x')) << "'student'";
+        QTest::newRow("a question twice")
+            << "questions"
+            << QJsonValue(QJsonArray{QJsonObject{{"row", 1}, {"chosen", 1}, {"right", 1}},
+                                     QJsonObject{{"row", 1}, {"chosen", 1}, {"right", 1}}})
+            << "'questions'";
+        QTest::newRow("a row past the test")
+            << "questions"
+            << QJsonValue(QJsonArray{QJsonObject{{"row", 7}, {"chosen", 1}, {"right", 1}},
+                                     QJsonObject{{"row", 1}, {"chosen", 1}, {"right", 1}}})
+            << "'questions'";
+        QTest::newRow("answer 5") << "questions"
+                                  << QJsonValue(QJsonArray{QJsonObject{{"row", 2}, {"chosen", 5}, {"right", 1}},
+                                                           QJsonObject{{"row", 1}, {"chosen", 1}, {"right", 1}}})
+                                  << "'questions'";
+    }
+    void reportsAreCheckedField() {
+        QFETCH(QString, field);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, why);
+        Report good;
+        good.testName = "t.tst";
+        good.testDigest = QString(64, 'a');
+        good.total = 6;
+        good.askCount = 2;
+        good.started = QDateTime::fromString("2026-12-22T10:00:00+03:00", Qt::ISODate);
+        good.ended = good.started.addSecs(60);
+        good.finished = true;
+        good.items = {{4, 2, 2}, {1, 3, 1}};
+        good.rightCount = 1;
+        good.student = "Иванова Анна";
+        QString reason;
+        QVERIFY2(parseReport(toJson(good), reason), qPrintable(reason));
+        QJsonObject o = QJsonDocument::fromJson(toJson(good)).object();
+        o.insert(field, value);
+        QVERIFY(!parseReport(QJsonDocument(o).toJson(), reason));
+        QVERIFY2(reason.contains(why), qPrintable(reason));
     }
 
     void lastWrongAnswerStillSetsTheRightLine() {

@@ -1,0 +1,198 @@
+#include "RunReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+const QString Format = QStringLiteral("korvane-report");
+constexpr int Version = 1;
+constexpr qsizetype MaxNameLength = 1000;
+
+// ISO 8601 with the offset always written out ("+03:00", "+00:00"), as people read it.
+QString timeText(const QDateTime& time) {
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toOffsetFromUtc(offset).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A whole number in [least, most], or nothing: JSON numbers are doubles, and 2.5 or 1e300 are not
+// counts.
+std::optional<std::int64_t> whole(const QJsonValue& value, std::int64_t least, std::int64_t most) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!(d >= double(least) && d <= double(most)) || d != double(std::int64_t(d)))
+        return std::nullopt;
+    return std::int64_t(d);
+}
+
+std::optional<QDateTime> time(const QJsonValue& value) {
+    if (!value.isString() || value.toString().size() > 40)
+        return std::nullopt;
+    const QDateTime t = QDateTime::fromString(value.toString(), Qt::ISODate);
+    // Only a time with its offset from UTC says when it was.
+    if (!t.isValid() || (t.timeSpec() != Qt::OffsetFromUTC && t.timeSpec() != Qt::UTC))
+        return std::nullopt;
+    return t;
+}
+
+std::optional<QString> text(const QJsonValue& value, qsizetype most, bool mayBeMissing) {
+    if (value.isUndefined() && mayBeMissing)
+        return QString();
+    if (!value.isString() || value.toString().size() > most)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+std::optional<int> Report::gradeOf() const {
+    if (!finished || askCount < 1)
+        return std::nullopt;
+    return grade(rightCount, askCount);
+}
+
+std::optional<Report> reportOf(const TestRun& run, const QString& testName, const QDateTime& ended) {
+    const RunRecord& record = run.record();
+    if (!record.started.isValid())
+        return std::nullopt;
+    Report report;
+    report.testName = testName;
+    report.testDigest = testDigest(run.loaded());
+    report.total = run.total();
+    report.askCount = run.askCount();
+    report.started = record.started;
+    report.ended = ended;
+    report.finished = record.finished;
+    report.rightCount = record.rightCount;
+    report.items = record.items;
+    return report;
+}
+
+QByteArray toJson(const Report& report) {
+    QJsonArray questions;
+    for (const RunRecord::Item& item : report.items)
+        questions.append(QJsonObject{{QStringLiteral("row"), item.row},
+                                     {QStringLiteral("chosen"), item.chosen},
+                                     {QStringLiteral("right"), item.correct}});
+    QJsonObject object{
+        {QStringLiteral("format"), Format},
+        {QStringLiteral("version"), Version},
+        {QStringLiteral("test"), QJsonObject{{QStringLiteral("name"), report.testName},
+                                             {QStringLiteral("sha256"), report.testDigest},
+                                             {QStringLiteral("total"), report.total},
+                                             {QStringLiteral("askCount"), report.askCount}}},
+        {QStringLiteral("started"), timeText(report.started)},
+        {QStringLiteral("ended"), timeText(report.ended)},
+        {QStringLiteral("finished"), report.finished},
+        {QStringLiteral("right"), report.rightCount},
+        {QStringLiteral("asked"), report.askCount},
+        {QStringLiteral("answered"), qint64(report.items.size())},
+        {QStringLiteral("grade"), report.gradeOf() ? QJsonValue(*report.gradeOf()) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("questions"), questions},
+    };
+    if (!report.student.isEmpty())
+        object.insert(QStringLiteral("student"), report.student);
+    if (!report.host.isEmpty())
+        object.insert(QStringLiteral("host"), report.host);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+std::optional<Report> parseReport(const QByteArray& bytes, QString& why) {
+    if (bytes.size() > MaxReportBytes) {
+        why = QStringLiteral("larger than %1 KiB, which no report is").arg(MaxReportBytes >> 10);
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        why = bytes.trimmed().isEmpty() ? QStringLiteral("empty") : QStringLiteral("not JSON, or cut short");
+        return std::nullopt;
+    }
+    const QJsonObject o = document.object();
+    if (o.value(QStringLiteral("format")).toString() != Format) {
+        why = QStringLiteral("not a report of the kit");
+        return std::nullopt;
+    }
+    const auto wrong = [&why](const char* field) {
+        why = QStringLiteral("the field '%1' is missing or wrong").arg(QLatin1String(field));
+        return std::nullopt;
+    };
+    if (whole(o.value(QStringLiteral("version")), Version, Version) == std::nullopt)
+        return wrong("version");
+    Report r;
+    const QJsonObject test = o.value(QStringLiteral("test")).toObject();
+    const auto name = text(test.value(QStringLiteral("name")), MaxNameLength, false);
+    if (!name)
+        return wrong("test.name");
+    r.testName = *name;
+    const QString digest = test.value(QStringLiteral("sha256")).toString();
+    static const QString hex = QStringLiteral("0123456789abcdef");
+    if (digest.size() != 64 || !std::all_of(digest.begin(), digest.end(), [](QChar c) { return hex.contains(c); }))
+        return wrong("test.sha256");
+    r.testDigest = digest;
+    const auto total = whole(test.value(QStringLiteral("total")), 2, MaxTotal);
+    const auto askCount = whole(test.value(QStringLiteral("askCount")), 1, MaxAskCount);
+    if (!total)
+        return wrong("test.total");
+    if (!askCount || !countsFit(*total, *askCount))
+        return wrong("test.askCount");
+    r.total = std::int32_t(*total);
+    r.askCount = std::int32_t(*askCount);
+    const auto started = time(o.value(QStringLiteral("started")));
+    if (!started)
+        return wrong("started");
+    const auto ended = time(o.value(QStringLiteral("ended")));
+    if (!ended || *ended < *started)
+        return wrong("ended");
+    r.started = *started;
+    r.ended = *ended;
+    if (!o.value(QStringLiteral("finished")).isBool())
+        return wrong("finished");
+    r.finished = o.value(QStringLiteral("finished")).toBool();
+    if (whole(o.value(QStringLiteral("asked")), r.askCount, r.askCount) == std::nullopt)
+        return wrong("asked");
+    const QJsonValue questions = o.value(QStringLiteral("questions"));
+    if (!questions.isArray() || questions.toArray().size() > r.askCount ||
+        (r.finished && questions.toArray().size() != r.askCount))
+        return wrong("questions");
+    QSet<std::int32_t> rows;
+    std::int32_t rights = 0;
+    for (const QJsonValue& value : questions.toArray()) {
+        const QJsonObject item = value.toObject();
+        const auto row = whole(item.value(QStringLiteral("row")), 1, r.total);
+        const auto chosen = whole(item.value(QStringLiteral("chosen")), 1, 4);
+        const auto correct = whole(item.value(QStringLiteral("right")), 0, 255);
+        // A run never asks a question twice.
+        if (!row || !chosen || !correct || rows.contains(std::int32_t(*row)))
+            return wrong("questions");
+        rows.insert(std::int32_t(*row));
+        r.items.push_back({std::int32_t(*row), std::uint8_t(*chosen), std::uint8_t(*correct)});
+        rights += *chosen == *correct ? 1 : 0;
+    }
+    const auto right = whole(o.value(QStringLiteral("right")), 0, r.askCount);
+    if (!right || *right != rights)
+        return wrong("right");
+    r.rightCount = std::int32_t(*right);
+    if (whole(o.value(QStringLiteral("answered")), qint64(r.items.size()), qint64(r.items.size())) == std::nullopt)
+        return wrong("answered");
+    const QJsonValue gradeValue = o.value(QStringLiteral("grade"));
+    if (r.finished ? whole(gradeValue, *r.gradeOf(), *r.gradeOf()) == std::nullopt : !gradeValue.isNull())
+        return wrong("grade");
+    const auto student = text(o.value(QStringLiteral("student")), 200, true);
+    if (!student)
+        return wrong("student");
+    const auto host = text(o.value(QStringLiteral("host")), 255, true);
+    if (!host)
+        return wrong("host");
+    r.student = *student;
+    r.host = *host;
+    return r;
+}

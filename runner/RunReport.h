@@ -1,0 +1,39 @@
+#pragma once
+// The record a run leaves when asked (test --report FILE): one JSON object. korvane-take adds the
+// student's name and the host, and korvane-results reads a folder of them. A report comes from
+// whoever could write the folder, so reading one checks every field and refuses what no run of the
+// kit could have written.
+
+#include "TestRun.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+struct Report {
+    QString testName;   // the test file's name, without its folder
+    QString testDigest; // testDigest() of the test run
+    std::int32_t total = 0;
+    std::int32_t askCount = 0;
+    QDateTime started;
+    QDateTime ended;
+    bool finished = false;
+    std::int32_t rightCount = 0;
+    std::vector<RunRecord::Item> items; // in the order asked
+    QString student;                    // added by korvane-take; empty from the runner alone
+    QString host;
+    // The grade of a finished run; an unfinished one has none.
+    [[nodiscard]] std::optional<int> gradeOf() const;
+};
+
+// Reports larger than this are refused unread: a run of 150 questions needs under 20 KiB.
+inline constexpr qint64 MaxReportBytes = 1 << 20;
+
+// The report of a run of `test` named `testName`, ended at `ended`; nothing before "Начать".
+[[nodiscard]] std::optional<Report> reportOf(const TestRun& run, const QString& testName, const QDateTime& ended);
+[[nodiscard]] QByteArray toJson(const Report& report);
+// The report in `bytes`, or why it is not one: "not JSON", "not a report of the kit", or the field
+// that is wrong.
+[[nodiscard]] std::optional<Report> parseReport(const QByteArray& bytes, QString& why);
