@@ -6,12 +6,37 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 // Not 1, which says the test could not be run.
 constexpr int ReportNotWritten = 3;
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    (void)!::write(signalPipe[1], &byte, 1);
+}
+
+// A run whose report was asked for ends as if its window were closed when the session ends or
+// korvane-take is stopped, so that what was answered is kept.
+void quitOnSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
 
 int main(int argc, char** argv) {
     // "--report FILE" asks for the run's report when the window closes; it is taken out before Qt
@@ -41,6 +66,8 @@ int main(int argc, char** argv) {
     loadQtTranslations(app, QLocale::system());
     setDesktopIdentity(Form1, QStringLiteral("org.korvane.korvane.take"));
     Form1.show();
+    if (!reportFile.isEmpty())
+        quitOnSignals();
     const int status = app.exec();
     if (reportFile.isEmpty())
         return status;

@@ -7,7 +7,9 @@ Usage: kit_e2e.py --bin DIR --output DIR SCENARIO
 """
 
 import argparse
+import json
 import os
+import pty
 import re
 import shutil
 import signal
@@ -51,6 +53,7 @@ class Desktop:
         self.bin_dir = bin_dir
         self.home = home
         self.processes = []  # every process started here, each the leader of its own group
+        self.terminals = []  # the master ends of pseudo-terminals given to programs started here
         read_fd, write_fd = os.pipe()
         self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
                                  "-screen", "0", "1280x1024x24"], pass_fds=(write_fd,),
@@ -87,23 +90,32 @@ class Desktop:
         from gi.repository import Atspi
         self.Atspi = Atspi
 
-    def _spawn(self, argv, **kwargs):
-        process = subprocess.Popen(argv, start_new_session=True, stdin=subprocess.DEVNULL, **kwargs)
+    def _spawn(self, argv, terminal=False, **kwargs):
+        # Without a terminal, as a file manager starts a program; with one, a pseudo-terminal on its
+        # input, as a shell does.
+        stdin = subprocess.DEVNULL
+        if terminal:
+            master, stdin = pty.openpty()
+            self.terminals.append(master)
+        process = subprocess.Popen(argv, start_new_session=True, stdin=stdin, **kwargs)
+        if terminal:
+            os.close(stdin)
         self.processes.append(process)
         return process
 
-    def start(self, program, folder, *args, env=None):
+    def start(self, program, folder, *args, env=None, terminal=False):
         """Starts a program of the kit's bin folder, with arguments."""
-        return self.run([os.path.join(self.bin_dir, program), *args], folder, env=env)
+        return self.run([os.path.join(self.bin_dir, program), *args], folder, env=env, terminal=terminal)
 
-    def run(self, argv, folder, env=None):
+    def run(self, argv, folder, env=None, terminal=False):
         # Qt's own messages (the platform's, the accessibility bridge's) are marked, so that a check
         # of what a program itself printed can tell them apart.
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan-suppressions.txt")
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_MESSAGE_PATTERN=QT_MESSAGE_MARK + "%{if-category}%{category}: %{endif}%{message}",
                    LSAN_OPTIONS=f"suppressions={suppressions}", **(env or {}))
-        return self._spawn(argv, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return self._spawn(argv, terminal=terminal, cwd=folder, env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
 
     def screenshot(self, path):
         xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], capture_output=True)
@@ -605,7 +617,7 @@ def scenario_take_installed(d, folder):
     fifo = os.path.join(folder, "pipe.tst")
     os.mkfifo(fifo)
     for name, path in (("missing", os.path.join(folder, "нет такого.tst")), ("fifo", fifo)):
-        refused = d.start("korvane-take", folder, path, env={"TMPDIR": scratch})
+        refused = d.start("korvane-take", folder, path, env={"TMPDIR": scratch}, terminal=True)
         check(ended(refused) == 2, f"{name}: korvane-take did not refuse with status 2")
         message = refused.stderr.read().decode()
         check(message.startswith("korvane-take: '" + path + "'"), f"{name}: no message naming the file: {message!r}")
@@ -643,8 +655,7 @@ def scenario_take_as_a_student(d, folder):
             env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, "config"),
                        XDG_CACHE_HOME=os.path.join(home, "cache"), TMPDIR=scratch, QT_QPA_PLATFORM="xcb",
                        LSAN_OPTIONS=f"suppressions={suppressions}")
-            return subprocess.Popen(argv, cwd=place, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, start_new_session=True)
+            return d._spawn(argv, terminal=True, cwd=place, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
         def windows():
             return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Test$"], env=d.env,
@@ -675,7 +686,7 @@ def scenario_take_as_a_student(d, folder):
             write(path, data)
             os.chmod(path, 0o444)
         os.mkfifo(os.path.join(place, "канал.tst"))
-        cases = [(f"the runner refuses a file {name}", [os.path.join(place, f"{name}.tst")], 1,
+        cases = [(f"a file {name}", [os.path.join(place, f"{name}.tst")], 1,
                   "holds no test that can be run") for name, _ in refused_by_runner]
         cases += [("a missing file", [os.path.join(place, "нет.tst")], 2, "does not exist"),
                   ("not a regular file", [os.path.join(place, "канал.tst")], 2, "is not a regular file"),
@@ -691,11 +702,59 @@ def scenario_take_as_a_student(d, folder):
             check(not windows(), f"{name}: a window was shown")
         helped = take("--help")
         out, err = helped.communicate(timeout=TIMEOUT)
-        check(helped.returncode == 0 and out.decode().startswith("Usage: korvane-take FILE"), f"--help: {out!r}")
+        check(helped.returncode == 0 and out.decode().startswith("Usage: korvane-take [--results DIR] [--student NAME] FILE"), f"--help: {out!r}")
         check(os.listdir(scratch) == [], "a refused file left a folder behind")
     finally:
         subprocess.run(["chmod", "-R", "u+rwx", place])
         shutil.rmtree(place, ignore_errors=True)
+
+
+def scenario_take_from_the_file_manager(d, folder):
+    """korvane-take as a double-click starts it, without a terminal: a broken file is explained in a
+    message box read over AT-SPI; with results on, a window asks the student's name, and the real
+    runner's report lands in the class's folder."""
+    scratch = os.path.join(folder, "tmp")
+    os.mkdir(scratch)
+    broken = os.path.join(folder, "сломанный.tst")
+    write(broken, b"")
+    take = d.start("korvane-take", folder, broken, env={"TMPDIR": scratch})
+    app = d.application("korvane-take")
+    box = d.find(app, "alert", None)
+    said = " ".join(node.get_name() or "" for node in d.nodes(box) if node.get_role_name() == "label")
+    check("«сломанный.tst»" in said and "файл пуст" in said, f"the box says {said!r}")
+    d.press(d.find(box, "push button", "OK"))
+    check(ended(take) == 1, "korvane-take did not end with 1 on a broken file")
+    check("файл пуст" in take.stderr.read().decode(), "stderr does not say what is wrong")
+
+    results = os.path.join(folder, "класс")
+    os.mkdir(results)
+    test = os.path.join(folder, "тест.tst")
+    write(test, numbered_test(6, 3))
+    take = d.start("korvane-take", folder, "--results", results, test, env={"TMPDIR": scratch})
+    app = d.application("korvane-take")
+    field = d.find(app, "text", None)
+    start = d.find(app, "push button", "Начать тест")
+    check(not start.get_state_set().contains(d.Atspi.StateType.ENABLED), "a test can begin without a name")
+    d.focus(d.window("Тест «тест.tst»"))
+    d.type("Петрова Мария")
+    wait_for("the name", lambda: start.get_state_set().contains(d.Atspi.StateType.ENABLED))
+    d.press(start)
+    runner = d.application("test")
+    d.window("Test")
+    d.press(d.find(runner, "push button", "Начать"))
+    for answered in range(1, 4):
+        d.press(d.find(runner, "push button", lambda name: bool(name) and name not in ("Начать", "Закрыть")))
+        d.find(runner, "label", f"Ответов:{answered}")
+    d.press(d.find(runner, "push button", "Закрыть"))
+    check(ended(take) == 0, f"korvane-take ended with {take.returncode}: {take.stderr.read()!r}")
+    reports = os.listdir(results)
+    check(len(reports) == 1, f"the class's folder holds {reports}")
+    with open(os.path.join(results, reports[0]), encoding="utf-8") as f:
+        report = json.load(f)
+    check(report["student"] == "Петрова Мария" and report["finished"] and len(report["questions"]) == 3,
+          f"the report: {report}")
+    check(report["test"]["name"] == "тест.tst", f"the report names {report['test']['name']!r}")
+    check(os.listdir(scratch) == [], f"korvane-take left {os.listdir(scratch)} behind")
 
 
 class Orca:

@@ -1,0 +1,309 @@
+// korvane-take [--results DIR] [--student NAME] FILE: takes the test in FILE with the kit's runner.
+// The runner loads test.tst from its current folder, opening it for reading and writing, so the
+// test is first checked by the runner's own rules, then run from a private copy in a new folder;
+// the teacher's file is only ever read. With results on, the run's report goes into the class's
+// folder, or waits on this computer until it can. The runner's exit status is passed on.
+
+#include "Delivery.h"
+#include "Dialogs.h"
+#include "PrivateFolder.h"
+#include "RunReport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Refused = 1;   // the file holds no test that can be run
+constexpr int CannotUse = 2; // the file, the arguments or the display cannot be used
+
+const char* const Usage = R"(Usage: korvane-take [--results DIR] [--student NAME] FILE
+Take the multiple-choice test in FILE (a Korvane test file, usually *.tst).
+
+The test is checked first, then runs on a private copy: FILE itself is never written, and may be
+read-only.
+
+  --results DIR   keep the run's report in DIR, the class's shared folder (default: the
+                  'results' key of korvane/take.conf in the XDG config folders, such as
+                  /etc/xdg/korvane/take.conf); without either, no report is kept
+  --student NAME  the student's name for the report (default: asked in a window)
+  -h, --help      show this help and exit
+  -v, --version   show the version and exit
+
+Exit status: the runner's own (0 after a test was taken and closed, also when the student
+cancels the name); 1 when FILE holds no test that can be run; 2 when FILE, the arguments or the
+display cannot be used. See man korvane-take.
+)";
+
+int say(const QString& message, int status) {
+    std::fprintf(stderr, "korvane-take: %s\n", qPrintable(message));
+    return status;
+}
+
+// Started from a file manager, the student sees no terminal: what goes wrong is shown in a window too.
+bool fromTerminal() {
+    if (::isatty(STDIN_FILENO) || ::isatty(STDERR_FILENO))
+        return true;
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0)
+        return false;
+    ::close(tty);
+    return true;
+}
+
+bool displayNamed() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Qt ends the program when it cannot reach the display it was given; that is said, not aborted on.
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "korvane-take: cannot open the display (%s); take the test on the computer's own screen\n",
+                     qPrintable(message));
+        std::_Exit(CannotUse);
+    }
+    if (type == QtCriticalMsg)
+        std::fprintf(stderr, "korvane-take: %s\n", qPrintable(message));
+}
+
+// The windows are made only when one is needed: a test taken from a terminal with --student needs
+// none of its own.
+class Gui {
+public:
+    Gui(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+    [[nodiscard]] bool available() {
+        if (!app_ && displayNamed()) {
+            qInstallMessageHandler(onQtMessage);
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+        }
+        return app_ != nullptr;
+    }
+
+private:
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<QApplication> app_;
+};
+
+// Says what went wrong on stderr, and in a window too when there is no terminal to read it on.
+int tell(Gui& gui, const QString& file, const QString& message, const QString& windowText, int status) {
+    say(QStringLiteral("'%1' %2").arg(file, message), status);
+    if (!fromTerminal() && gui.available())
+        showMessage(QStringLiteral("Тест не запущен"), windowText, true);
+    return status;
+}
+
+std::optional<QString> configuredResults() {
+    for (const QString& path :
+         QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, QStringLiteral("korvane/take.conf"))) {
+        const QString folder = QSettings(path, QSettings::IniFormat).value(QStringLiteral("results")).toString();
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return std::nullopt;
+}
+
+volatile sig_atomic_t runnerPid = 0;
+
+// A signal to korvane-take ends the runner too; the folder goes once the runner has ended.
+void forward(int) {
+    if (runnerPid > 0)
+        ::kill(pid_t(runnerPid), SIGTERM);
+}
+
+// The runner's status as korvane-take passes it on: its exit status, or 128 + the signal that ended it.
+int runRunner(const QString& runner, const PrivateFolder& folder, bool report) {
+    QByteArrayList arguments{QFile::encodeName(runner)};
+    if (report)
+        arguments << "--report" << QFile::encodeName(folder.filePath(QStringLiteral("report.json")));
+    std::vector<char*> argv;
+    for (QByteArray& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder.path());
+    struct sigaction action {};
+    action.sa_handler = forward;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(where.constData()) == 0)
+            ::execv(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    if (child < 0)
+        return say(QStringLiteral("cannot start the test runner"), CannotUse);
+    runnerPid = child;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    runnerPid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The report the runner left, with who took the test and where, delivered to the class's folder or
+// kept to be delivered later.
+void keepReport(Gui& gui, const PrivateFolder& folder, const QString& results, const QString& test,
+                const QString& student) {
+    QFile file(folder.filePath(QStringLiteral("report.json")));
+    if (!file.exists())
+        return; // closed before the test began
+    QString why;
+    std::optional<Report> report;
+    if (file.open(QIODevice::ReadOnly))
+        report = parseReport(file.read(MaxReportBytes + 1), why);
+    if (!report) {
+        say(QStringLiteral("the runner's report cannot be read (%1); the run is not kept").arg(why), 0);
+        return;
+    }
+    report->testName = test;
+    report->student = student;
+    report->host = QSysInfo::machineHostName();
+    const QByteArray bytes = toJson(*report);
+    const QString name = reportName(report->host, ::getpid());
+    const Delivered delivered = deliverReport(bytes, results, name);
+    if (!delivered.fileName.isEmpty())
+        return;
+    QDir().mkpath(pendingFolder());
+    const Delivered kept = deliverReport(bytes, pendingFolder(), name);
+    const QString where =
+        QStringLiteral("Результат не удалось сохранить в папку класса «%1»: %2.").arg(results, delivered.error);
+    const QString text = kept.fileName.isEmpty()
+                             ? where + QStringLiteral(" Сохранить его на этом компьютере тоже не удалось (%1): "
+                                                      "сообщите учителю оценку.")
+                                           .arg(kept.error)
+                             : where + QStringLiteral(" Он сохранён на этом компьютере и будет передан при следующем "
+                                                      "запуске теста.");
+    say(kept.fileName.isEmpty() ? QStringLiteral("the report cannot be written to '%1' (%2), nor kept in '%3' (%4)")
+                                      .arg(results, delivered.error, pendingFolder(), kept.error)
+                                : QStringLiteral("the report cannot be written to '%1' (%2); kept in '%3' until it can")
+                                      .arg(results, delivered.error, pendingFolder()),
+        0);
+    if (!fromTerminal() && gui.available())
+        showMessage(QStringLiteral("Результат теста"), text, true);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QString file, results, student;
+    bool haveResults = false, haveStudent = false, options = true;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (options && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (options && (arg == QLatin1String("-v") || arg == QLatin1String("--version"))) {
+            std::printf("korvane-take %s\n", KIT_VERSION);
+            return 0;
+        }
+        if (options && (arg == QLatin1String("--results") || arg == QLatin1String("--student"))) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return say(QStringLiteral("%1 needs a value (see 'korvane-take --help')").arg(arg), CannotUse);
+            (arg == QLatin1String("--results") ? results : student) = QString::fromLocal8Bit(argv[++i]);
+            (arg == QLatin1String("--results") ? haveResults : haveStudent) = true;
+        } else if (options && arg == QLatin1String("--")) {
+            options = false;
+        } else if (options && arg.startsWith(QLatin1Char('-'))) {
+            return say(QStringLiteral("unknown option '%1' (see 'korvane-take --help')").arg(arg), CannotUse);
+        } else if (file.isEmpty() && !arg.isEmpty()) {
+            file = arg;
+        } else {
+            return say(QStringLiteral("give exactly one test file (see 'korvane-take --help')"), CannotUse);
+        }
+    }
+    if (file.isEmpty())
+        return say(QStringLiteral("give exactly one test file (see 'korvane-take --help')"), CannotUse);
+    student = student.simplified();
+    if (haveStudent && student.isEmpty())
+        return say(QStringLiteral("--student needs a name"), CannotUse);
+
+    Gui gui(argc, argv);
+    const QString shown = QFileInfo(file).fileName();
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return tell(gui, file, QStringLiteral("does not exist; give the path of a test file"),
+                    QStringLiteral("Файла «%1» нет.").arg(shown), CannotUse);
+    if (!S_ISREG(info.st_mode))
+        return tell(gui, file,
+                    QStringLiteral("is not a regular file (a folder, FIFO, socket or device); give a test file"),
+                    QStringLiteral("«%1» — не файл теста.").arg(shown), CannotUse);
+    if (::access(QFile::encodeName(file).constData(), R_OK) != 0)
+        return tell(gui, file, QStringLiteral("cannot be read; check its permissions"),
+                    QStringLiteral("Файл «%1» не удаётся прочитать: нет прав.").arg(shown), CannotUse);
+    // Read once, by the runner's own rules: what runs is exactly what was checked.
+    const LoadedTest test = readTestFile(file);
+    if (!test.runnable()) {
+        const QString problem = problemText(test, info.st_size);
+        return tell(gui, file, QStringLiteral("holds no test that can be run: %1").arg(problem),
+                    QStringLiteral("В файле «%1» нет теста, который можно пройти: %2.").arg(shown, problem),
+                    test.problem == LoadedTest::Problem::CannotOpen ? CannotUse : Refused);
+    }
+    if (!displayNamed())
+        return say(
+            QStringLiteral("no display to show the test on (neither DISPLAY nor WAYLAND_DISPLAY is set); take it "
+                           "in the desktop session"),
+            CannotUse);
+
+    if (!haveResults)
+        if (const std::optional<QString> configured = configuredResults()) {
+            results = *configured;
+            haveResults = true;
+        }
+    if (haveResults) {
+        // Reports that waited on this computer go first.
+        const PendingMoved moved = deliverPending(results);
+        if (moved.delivered > 0)
+            say(QStringLiteral("delivered %1 waiting report(s) to '%2'").arg(moved.delivered).arg(results), 0);
+        if (!haveStudent) {
+            if (!gui.available())
+                return say(QStringLiteral("cannot ask the student's name: no display"), CannotUse);
+            const std::optional<QString> name = askStudentName(shown);
+            if (!name)
+                return 0; // the student cancelled: no test
+            student = *name;
+        }
+    }
+
+    PrivateFolder::removeStale();
+    const QString runner =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" KIT_RUNNER_FROM_BIN);
+    if (!QFileInfo(runner).isExecutable())
+        return say(QStringLiteral("the test runner is missing at '%1'; reinstall the package").arg(runner), CannotUse);
+    const PrivateFolder folder;
+    if (folder.path().isEmpty())
+        return say(QStringLiteral("cannot make a private folder in '%1'").arg(QDir::tempPath()), CannotUse);
+    // The copy is written from what was read: a save of the teacher's file meanwhile cannot tear it.
+    QByteArray copy;
+    for (std::size_t row = 1; row < test.Questions.size(); ++row)
+        copy.append(reinterpret_cast<const char*>(&test.Questions[row]), sizeof(TQuestion));
+    QFile out(folder.filePath(QStringLiteral("test.tst")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(copy) != copy.size() || !out.flush())
+        return say(QStringLiteral("cannot write the private copy in '%1'").arg(folder.path()), CannotUse);
+    out.close();
+
+    const int status = runRunner(runner, folder, haveResults);
+    if (haveResults)
+        keepReport(gui, folder, results, shown, student);
+    if (status == Refused)
+        say(QStringLiteral("the test runner refused '%1'").arg(file), 0);
+    else if (status > 128)
+        say(QStringLiteral("the test runner was ended by signal %1 (was the display closed?)").arg(status - 128), 0);
+    return status;
+}
