@@ -76,6 +76,9 @@ public:
         y_ += needed;
         return true;
     }
+    // A new page when fewer than `needed` units are left on this one: a heading is not left at the
+    // foot of a page apart from what it heads.
+    [[nodiscard]] bool keepRoom(int needed) { return y_ == 0 || y_ + needed <= height_ || newPage(); }
     // The next page of the section.
     [[nodiscard]] bool newPage() {
         if (!breakPage())

@@ -1,0 +1,130 @@
+// korvane-results DIR [--test FILE.tst] [-o OUT.csv|OUT.pdf]: reads every report under DIR, names
+// each file that is not one, and prints one line per run; writes the class's table with each
+// question's figures as CSV or PDF.
+
+#include "ClassResults.h"
+#include "RecordFile.h"
+#include "ResultsPdf.h"
+#include "TestRun.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int Refused = 1;
+constexpr int UsageError = 2;
+
+int say(const QString& message, int status) {
+    std::fprintf(stderr, "korvane-results: %s\n", qPrintable(message));
+    return status;
+}
+
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        say(message, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(quietQt);
+    // A PDF is laid out with Qt's fonts, which need a GUI application, never a display.
+    bool pdf = false;
+    for (int i = 1; i < argc; ++i)
+        pdf = pdf || QString::fromLocal8Bit(argv[i]).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    if (pdf)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvane-results"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Reads every report korvane-take left under DIR (at any depth), names each file that is not one,\n"
+        "and prints one line per run: student, start, right/asked, grade, finished. Runs are grouped by\n"
+        "the test taken. -o writes the class's table and each question's figures as CSV or PDF.\n\n"
+        "Exit status: 0 when every file was a report and the output was written; 1 when a file was not\n"
+        "a report (the rest are still read) or the output could not be written; 2 on a usage error.\n"
+        "See man korvane-results."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({
+        {QStringLiteral("test"), QStringLiteral("Only the runs of this test file, with its questions' texts in a PDF."),
+         QStringLiteral("FILE.tst")},
+        {{QStringLiteral("o"), QStringLiteral("output")},
+         QStringLiteral("Write the class's results to OUT.csv (a spreadsheet) or OUT.pdf (to print)."),
+         QStringLiteral("OUT")},
+    });
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The folder the reports are in."));
+    if (!parser.parse(QCoreApplication::arguments()))
+        return say(parser.errorText() + QStringLiteral(" (see --help)"), UsageError);
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (parser.positionalArguments().size() != 1)
+        return say(QStringLiteral("give one folder of reports (see --help)"), UsageError);
+    const QString folder = parser.positionalArguments().front();
+    const QString output = parser.value(QStringLiteral("output"));
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    if (!output.isEmpty() && suffix != QLatin1String("csv") && suffix != QLatin1String("pdf"))
+        return say(QStringLiteral("%1: cannot write this kind of file; give a .csv or a .pdf").arg(output), UsageError);
+    if (!QFileInfo(folder).isDir())
+        return say(QStringLiteral("%1: no such folder; give the folder the reports are in").arg(folder), Refused);
+
+    std::optional<LoadedTest> test;
+    if (parser.isSet(QStringLiteral("test"))) {
+        const QString path = parser.value(QStringLiteral("test"));
+        test = readTestFile(path);
+        if (!test->runnable())
+            return say(QStringLiteral("%1: not a test that can be run (%2)")
+                           .arg(path, problemText(*test, QFileInfo(path).size())),
+                       Refused);
+    }
+
+    const Folder read = readFolder(folder);
+    for (const QString& problem : read.problems)
+        say(problem, 0);
+    std::vector<TestResults> tests = byTest(read);
+    if (test) {
+        const QString digest = testDigest(*test);
+        std::erase_if(tests, [&](const TestResults& t) { return t.digest != digest; });
+    }
+    for (const TestResults& t : tests) {
+        std::printf("# %s (%s…): %zu runs\n", qPrintable(t.testName), qPrintable(t.digest.left(12)), t.runs.size());
+        for (const Report* run : t.runs)
+            std::printf("%s\t%s\t%d/%d\t%s\t%s\n",
+                        qPrintable(run->student.isEmpty() ? QStringLiteral("—") : run->student),
+                        qPrintable(run->started.toString(Qt::ISODate)), run->rightCount, run->askCount,
+                        run->gradeOf() ? qPrintable(QString::number(*run->gradeOf())) : "—",
+                        run->finished ? "finished" : "not finished");
+    }
+    std::fflush(stdout);
+    if (tests.empty())
+        say(test ? QStringLiteral("%1: no report of that test").arg(folder)
+                 : QStringLiteral("%1: no report found").arg(folder),
+            0);
+
+    if (!output.isEmpty()) {
+        QByteArray bytes;
+        if (suffix == QLatin1String("csv")) {
+            bytes = classCsv(tests);
+        } else {
+            const std::optional<QByteArray> made = resultsPdf(tests, test ? &*test : nullptr);
+            if (!made)
+                return say(QStringLiteral("%1: would be more than 2000 pages; give --test").arg(output), Refused);
+            bytes = *made;
+        }
+        const SaveResult saved = saveWholeFile(output, bytes);
+        if (!saved.saved())
+            return say(
+                QStringLiteral("%1: cannot be written (%2); nothing was changed").arg(output, causeText(saved.cause)),
+                Refused);
+    }
+    return read.problems.isEmpty() ? 0 : Refused;
+}
