@@ -42,6 +42,7 @@ private Q_SLOTS:
         QCOMPARE(checkRunnerOn(bytes), QString());
         QCOMPARE(checkEditorOn(bytes), QString());
         QCOMPARE(checkConverterOn(bytes), QString());
+        QCOMPARE(checkReportOn(bytes), QString());
     }
 
     // The converter's own fixtures, as text of every format.

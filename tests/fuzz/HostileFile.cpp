@@ -1,5 +1,8 @@
 #include "HostileFile.h"
 
+#include "ClassResults.h"
+#include "RunReport.h"
+
 #include "CsvFormat.h"
 #include "FakeEditorWindow.h"
 #include "FakeRunnerWindow.h"
@@ -128,5 +131,37 @@ QString checkConverterOn(const QByteArray& bytes) {
                     .arg(QLatin1String(from.name), QLatin1String(to.name), back.error);
         }
     }
+    return {};
+}
+
+QString checkReportOn(const QByteArray& bytes) {
+    QString why;
+    const std::optional<Report> report = parseReport(bytes, why);
+    if (!report)
+        return why.isEmpty() ? QStringLiteral("refused without saying why") : QString();
+    if (report->items.size() > std::size_t(report->askCount) || report->askCount * 2 > report->total)
+        return QStringLiteral("accepted counts no run has");
+    int rights = 0;
+    for (const RunRecord::Item& item : report->items) {
+        if (item.row < 1 || item.row > report->total || item.chosen < 1 || item.chosen > 4)
+            return QStringLiteral("accepted an item no run has");
+        rights += item.chosen == item.correct ? 1 : 0;
+    }
+    if (rights != report->rightCount)
+        return QStringLiteral("accepted a right count that is not its answers'");
+    const std::optional<Report> again = parseReport(toJson(*report), why);
+    if (!again)
+        return QStringLiteral("its own report written back is refused: ") + why;
+    if (toJson(*again) != toJson(*report))
+        return QStringLiteral("written back, it reads as another report");
+    TestResults results;
+    results.runs = {&*report, &*again};
+    for (const ItemAnalysis& item : analyse(results)) {
+        if (item.facility < 0 || item.facility > 1 || item.asked != 2 ||
+            (item.discrimination && (*item.discrimination < -1.0001 || *item.discrimination > 1.0001)))
+            return QStringLiteral("figures out of their range for row %1").arg(item.row);
+    }
+    if (!classCsv({results}).startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("the CSV has no byte order mark");
     return {};
 }

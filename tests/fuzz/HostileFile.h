@@ -16,3 +16,7 @@
 // The bytes as a text file of each exchange format: whatever a reader accepts is written to every
 // format, and each output must read back.
 [[nodiscard]] QString checkConverterOn(const QByteArray& bytes);
+
+// The bytes as a run's report: what the reader accepts is consistent, writes back to the same report,
+// and goes through the class's figures and CSV with figures in their ranges.
+[[nodiscard]] QString checkReportOn(const QByteArray& bytes);
