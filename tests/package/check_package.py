@@ -39,7 +39,7 @@ def install(build, tree):
                    for folder, _, names in os.walk(usr) for name in names)
     print("\n".join(files))
     problems = []
-    if sorted(os.listdir(os.path.join(usr, "bin"))) != ["Korvane", "korvane-convert", "korvane-take"]:
+    if sorted(os.listdir(os.path.join(usr, "bin"))) != ["Korvane", "korvane-convert", "korvane-results", "korvane-take"]:
         problems.append(f"bin holds {os.listdir(os.path.join(usr, 'bin'))}")
     if not os.access(os.path.join(usr, "libexec", "korvane", "test"), os.X_OK):
         problems.append("no runner in libexec/korvane")
