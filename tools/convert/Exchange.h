@@ -72,6 +72,27 @@ void dropUncarriable(ExchangeTest& test, Losses& losses);
 // Text files of the exchange formats are UTF-8; anything else is refused, never guessed.
 [[nodiscard]] std::optional<QString> decodeUtf8(const QByteArray& bytes);
 [[nodiscard]] bool isUtf8(const QByteArray& bytes);
+// The lines of a text split at '\n', as views of it: a large file is not held a second time as lines.
+class Lines {
+public:
+    explicit Lines(const QString& text) : text_(text) {}
+    // The next line, false after the last one.
+    bool next(QStringView& line) {
+        if (at_ > text_.size())
+            return false;
+        qsizetype end = text_.indexOf(QLatin1Char('\n'), at_);
+        if (end < 0)
+            end = text_.size();
+        line = QStringView(text_).mid(at_, end - at_);
+        at_ = end + 1;
+        return true;
+    }
+
+private:
+    const QString& text_;
+    qsizetype at_ = 0;
+};
+
 // Line breaks of any kind become '\n'.
 [[nodiscard]] QString unifyLineBreaks(QString text);
 // Plain text from the HTML of a learning system's question (paragraphs and <br> as line breaks).

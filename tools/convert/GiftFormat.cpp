@@ -106,12 +106,8 @@ std::vector<Block> blocks(const QString& text) {
     };
     int lineNumber = 0;
     int depth = 0; // inside braces a blank line does not end the question
-    for (qsizetype at = 0; at <= text.size();) {
-        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
-        if (lineEnd < 0)
-            lineEnd = text.size();
-        const QStringView line = QStringView(text).mid(at, lineEnd - at);
-        at = lineEnd + 1;
+    Lines lines(text);
+    for (QStringView line; lines.next(line);) {
         ++lineNumber;
         const QStringView trimmed = line.trimmed();
         if (depth == 0 &&
@@ -130,7 +126,7 @@ std::vector<Block> blocks(const QString& text) {
             begin = line.data() - text.constData();
             current.line = lineNumber;
         }
-        end = std::min(text.size(), at);
+        end = std::min(text.size(), qsizetype(line.data() - text.constData()) + line.size() + 1);
         if (copying) {
             current.copied += line;
             current.copied += QLatin1Char('\n');

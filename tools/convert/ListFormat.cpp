@@ -30,14 +30,9 @@ ReadResult readList(const QString& text, Losses& losses) {
         pending.reset();
     };
     int lineNumber = 0;
-    // Line by line as views of the text, so that a large file is not held a second time as lines.
     const QString unified = unifyLineBreaks(text);
-    for (qsizetype at = 0; at <= unified.size();) {
-        qsizetype end = unified.indexOf(QLatin1Char('\n'), at);
-        if (end < 0)
-            end = unified.size();
-        const QStringView line = QStringView(unified).mid(at, end - at);
-        at = end + 1;
+    Lines lines(unified);
+    for (QStringView line; lines.next(line);) {
         ++lineNumber;
         if (line.startsWith(QLatin1Char('#')) || line.trimmed().isEmpty()) {
             inQuestion = false;

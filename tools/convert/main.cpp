@@ -10,13 +10,13 @@
 #include "MoodleXml.h"
 #include "PdfFormat.h"
 #include "RecordFile.h"
+#include "ToolApplication.h"
 #include "TstFormat.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -133,26 +133,9 @@ ReadResult read(const QString& path, Format format, bool windows1251, Losses& lo
 
 } // namespace
 
-// The tool says everything itself, on stderr and naming the file; Qt's own notes (a missing runtime
-// folder, font warnings) would only stand among them.
-void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "korvane-convert: %s\n", qPrintable(message));
-}
-
 int main(int argc, char** argv) {
-    qInstallMessageHandler(quietQt);
-    // A PDF is laid out with Qt's fonts, which need a GUI application; the tool never shows a window,
-    // so it never needs a display, whatever the environment names.
-    bool pdf = false;
-    for (int i = 1; i < argc; ++i)
-        pdf = pdf || QString::fromLocal8Bit(argv[i]).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    if (pdf)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app =
-        pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("korvane-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
+    const std::unique_ptr<QCoreApplication> app =
+        toolApplication(argc, argv, QStringLiteral("korvane-convert"), QStringLiteral(KIT_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

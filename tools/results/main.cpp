@@ -6,11 +6,11 @@
 #include "RecordFile.h"
 #include "ResultsPdf.h"
 #include "TestRun.h"
+#include "ToolApplication.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 
@@ -24,25 +24,11 @@ int say(const QString& message, int status) {
     return status;
 }
 
-void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        say(message, 0);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    qInstallMessageHandler(quietQt);
-    // A PDF is laid out with Qt's fonts, which need a GUI application, never a display.
-    bool pdf = false;
-    for (int i = 1; i < argc; ++i)
-        pdf = pdf || QString::fromLocal8Bit(argv[i]).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    if (pdf)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app =
-        pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("korvane-results"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
+    const std::unique_ptr<QCoreApplication> app =
+        toolApplication(argc, argv, QStringLiteral("korvane-results"), QStringLiteral(KIT_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Reads every report korvane-take left under DIR (at any depth), names each file that is not one,\n"
