@@ -11,8 +11,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <pty.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 class TakeTest : public QObject {
@@ -189,6 +191,58 @@ private Q_SLOTS:
         }
         QCOMPARE(students.size(), Writers);
         QCOMPARE(QDir(scratch).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // The copy is written from what was read: saves of the teacher's file while students start the
+    // test never give a copy that is half one version and half the other, and a huge file is not
+    // copied whole, only the records a run reads.
+    void theCopyIsWhatWasRead() {
+        const QString results = dir.filePath("copies");
+        QVERIFY(QDir().mkpath(results));
+        const QString live = dir.filePath("live.tst");
+        QByteArray versions[2] = {fixture::numberedTest(6, 3), fixture::numberedTest(6, 3)};
+        versions[1][784 * 3 + 9] = 'X'; // another text in the fourth question
+        QSet<QString> digests;
+        QString first;
+        for (const QByteArray& v : versions) {
+            QVERIFY(fixture::writeFile(dir.filePath("v.tst"), v));
+            digests.insert(testDigest(readTestFile(dir.filePath("v.tst"))));
+            if (first.isEmpty())
+                first = *digests.begin();
+        }
+        QCOMPARE(digests.size(), 2);
+        QVERIFY(fixture::writeFile(live, versions[0]));
+        std::atomic<bool> stop = false;
+        std::atomic<int> saves = 0;
+        std::thread saver([&] {
+            for (int n = 0; !stop; ++n)
+                if (saveWholeFile(live, versions[n % 2]).saved())
+                    ++saves;
+        });
+        constexpr int Runs = 40;
+        for (int r = 0; r < Runs; ++r)
+            QCOMPARE(run({"--results", results, "--student", "Копия", live}).status, 0);
+        stop = true;
+        saver.join();
+        QVERIFY(saves > Runs);
+        QString why;
+        const QStringList files = reportsIn(results);
+        QCOMPARE(files.size(), Runs);
+        for (const QString& file : files) {
+            const std::optional<Report> report = parseReport(fixture::readFile(results + "/" + file), why);
+            QVERIFY2(report && digests.contains(report->testDigest), qPrintable(file));
+        }
+
+        // 2 GiB, sparse but for its six questions: the copy holds those six alone.
+        const QString huge = dir.filePath("huge.tst");
+        QVERIFY(fixture::writeFile(huge, versions[0]));
+        QVERIFY(::truncate(QFile::encodeName(huge).constData(), qint64{2} << 30) == 0);
+        const QString one = dir.filePath("one-copy");
+        QVERIFY(QDir().mkpath(one));
+        QCOMPARE(run({"--results", one, "--student", "Большой", huge}).status, 0);
+        const std::optional<Report> report = parseReport(fixture::readFile(one + "/" + reportsIn(one).value(0)), why);
+        QVERIFY2(report, qPrintable(why));
+        QCOMPARE(report->testDigest, first);
     }
 
     // A folder left by a korvane-take that was killed goes at the next start; one whose owner still
