@@ -27,8 +27,9 @@
 
 namespace {
 
-constexpr int Refused = 1;   // the file holds no test that can be run
-constexpr int CannotUse = 2; // the file, the arguments or the display cannot be used
+constexpr int Refused = 1;          // the file holds no test that can be run
+constexpr int CannotUse = 2;        // the file, the arguments or the display cannot be used
+constexpr int ReportNotWritten = 3; // the runner's own, when it could not write the report
 
 const char* const Usage = R"(Usage: korvane-take [--results DIR] [--student NAME] FILE
 Take the multiple-choice test in FILE (a Korvane test file, usually *.tst).
@@ -299,8 +300,16 @@ int main(int argc, char** argv) {
     out.close();
 
     const int status = runRunner(runner, folder, haveResults);
-    if (haveResults)
+    if (haveResults && status == ReportNotWritten) {
+        say(QStringLiteral("the test runner could not write the run's report in '%1'; the run is not kept")
+                .arg(folder.path()),
+            0);
+        if (!fromTerminal() && gui.available())
+            showMessage(QStringLiteral("Результат теста"),
+                        QStringLiteral("Результат теста не удалось сохранить: сообщите учителю оценку."), true);
+    } else if (haveResults) {
         keepReport(gui, folder, results, shown, student);
+    }
     if (status == Refused)
         say(QStringLiteral("the test runner refused '%1'").arg(file), 0);
     else if (status > 128)
