@@ -43,15 +43,25 @@ std::optional<QDateTime> time(const QJsonValue& value) {
     return t;
 }
 
+// A name as it is printed to a teacher's terminal, a spreadsheet or a page: no control character,
+// which could move a terminal's cursor or rewrite what it shows.
 std::optional<QString> text(const QJsonValue& value, qsizetype most, bool mayBeMissing) {
     if (value.isUndefined() && mayBeMissing)
         return QString();
-    if (!value.isString() || value.toString().size() > most)
+    const QString s = value.toString();
+    if (!value.isString() || s.size() > most || !printable(s))
         return std::nullopt;
-    return value.toString();
+    return s;
 }
 
 } // namespace
+
+bool printable(const QString& text) {
+    return std::none_of(text.begin(), text.end(), [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    });
+}
 
 std::optional<int> Report::gradeOf() const {
     if (!finished || askCount < 1)

@@ -28,6 +28,9 @@ struct Report {
     [[nodiscard]] std::optional<int> gradeOf() const;
 };
 
+// Whether a text holds no control character (a student's name, a host's): only such are reported.
+[[nodiscard]] bool printable(const QString& text);
+
 // Reports larger than this are refused unread: a run of 150 questions needs under 20 KiB.
 inline constexpr qint64 MaxReportBytes = 1 << 20;
 

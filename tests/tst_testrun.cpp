@@ -370,6 +370,7 @@ private Q_SLOTS:
         QTest::newRow("no offset") << "started" << QJsonValue("2026-12-22T10:00:00") << "'started'";
         QTest::newRow("ended before it started") << "ended" << QJsonValue("2000-01-01T00:00:00+00:00") << "'ended'";
         QTest::newRow("a long name") << "student" << QJsonValue(QString(201, 'x')) << "'student'";
+        QTest::newRow("a terminal's escape in a name") << "student" << QJsonValue("Ann\x1b]0;owned\x07") << "'student'";
         QTest::newRow("a question twice")
             << "questions"
             << QJsonValue(QJsonArray{QJsonObject{{"row", 1}, {"chosen", 1}, {"right", 1}},

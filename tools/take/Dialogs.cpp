@@ -32,7 +32,9 @@ std::optional<QString> askStudentName(const QString& test) {
     name->setFocus();
     if (dialog.exec() != QDialog::Accepted || name->text().trimmed().isEmpty())
         return std::nullopt;
-    return name->text().simplified();
+    QString typed = name->text().simplified();
+    typed.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control; });
+    return typed;
 }
 
 void showMessage(const QString& title, const QString& text, bool warning) {

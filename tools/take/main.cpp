@@ -173,8 +173,11 @@ void keepReport(Gui& gui, const PrivateFolder& folder, const QString& results, c
         return;
     }
     report->testName = test;
+    // A file's name may hold anything but '/': what a report may not hold is left out.
+    report->testName.removeIf([](QChar ch) { return !printable(QString(ch)); });
     report->student = student;
     report->host = QSysInfo::machineHostName();
+    report->host.removeIf([](QChar ch) { return !printable(QString(ch)); });
     const QByteArray bytes = toJson(*report);
     const QString name = reportName(report->host, ::getpid());
     const Delivered delivered = deliverReport(bytes, results, name);
@@ -232,6 +235,7 @@ int main(int argc, char** argv) {
     if (file.isEmpty())
         return say(QStringLiteral("give exactly one test file (see 'korvane-take --help')"), CannotUse);
     student = student.simplified();
+    student.removeIf([](QChar ch) { return !printable(QString(ch)); });
     if (haveStudent && student.isEmpty())
         return say(QStringLiteral("--student needs a name"), CannotUse);
 
