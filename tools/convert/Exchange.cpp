@@ -33,13 +33,23 @@ QString fileCauseText(FileCause cause) {
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
+    // Checked first, then decoded into a text of exactly its length: the decoder alone makes room for
+    // the longest text the bytes could be, twice what a large Russian file needs.
+    if (!isUtf8(bytes))
         return std::nullopt;
+    qsizetype units = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80 ? 1 : 0; // a character starts here
+        units += b >= 0xF0 ? 1 : 0;          // beyond the BMP: two UTF-16 units
+    }
+    QString text(units, Qt::Uninitialized);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    Q_ASSERT(end - text.constData() <= units && !decoder.hasError()); // less a byte order mark
+    text.resize(end - text.constData());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    text.squeeze(); // the decoder makes room for the longest text the bytes could be
     return text;
 }
 
