@@ -83,6 +83,14 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[1].startsWith("Аня\t2026-12-22T09:00:03+03:00\t2/3\t3\tfinished"), qPrintable(lines[1]));
         QCOMPARE(QString::fromUtf8(tool.readAllStandardError()).count('\n'), 6);
+
+        // A folder with no report, or none of the test named, writes nothing and says so.
+        QVERIFY(QDir().mkpath(dir.filePath("none")));
+        tool.start(KIT_RESULTS_BINARY, {dir.filePath("none"), "-o", dir.filePath("none.csv")});
+        QVERIFY(tool.waitForFinished(20000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains("no report found"));
+        QVERIFY(!QFile::exists(dir.filePath("none.csv")));
     }
 
     // Six students, five questions each, worked out by hand (population figures; the rest score is the

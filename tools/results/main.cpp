@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         "and prints one line per run: student, start, right/asked, grade, finished. Runs are grouped by\n"
         "the test taken. -o writes the class's table and each question's figures as CSV or PDF.\n\n"
         "Exit status: 0 when every file was a report and the output was written; 1 when a file was not\n"
-        "a report (the rest are still read) or the output could not be written; 2 on a usage error.\n"
+        "a report (the rest are still read), no report was found, or the output could not be written;\n"
+        "2 on a usage error.\n"
         "See man korvane-results."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -91,10 +92,13 @@ int main(int argc, char** argv) {
                         run->finished ? "finished" : "not finished");
     }
     std::fflush(stdout);
+    // Nothing to show is not a result: no output is written, and the status says so.
     if (tests.empty())
-        say(test ? QStringLiteral("%1: no report of that test").arg(folder)
-                 : QStringLiteral("%1: no report found").arg(folder),
-            0);
+        return say(
+            test
+                ? QStringLiteral("%1: no report of that test; is it the file the class took?").arg(folder)
+                : QStringLiteral("%1: no report found; is it the folder set as results= for korvane-take?").arg(folder),
+            Refused);
 
     if (!output.isEmpty()) {
         QByteArray bytes;
