@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
 // Not 1, which says the test could not be run.
 constexpr int ReportNotWritten = 3;
 
@@ -37,6 +39,31 @@ void quitOnSignals() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
 }
+
+// The report of the run in the window, written once: when the window closes, or when Qt ends the
+// program itself because the display went away (it calls exit()), so that what was answered is kept.
+struct ReportOnExit {
+    const TForm1* form = nullptr;
+    QString file;
+    bool written = false;
+
+    // False when it could not be written; true also when there was nothing to write.
+    bool write() {
+        if (written || form == nullptr)
+            return true;
+        written = true;
+        const std::optional<Report> report =
+            reportOf(form->run(), QStringLiteral("test.tst"), QDateTime::currentDateTime());
+        if (report && !saveWholeFile(file, toJson(*report)).saved()) {
+            std::fprintf(stderr, "test: cannot write the report to '%s'\n", qPrintable(file));
+            return false;
+        }
+        return true;
+    }
+};
+ReportOnExit reportOnExit;
+
+} // namespace
 
 int main(int argc, char** argv) {
     // "--report FILE" asks for the run's report when the window closes; it is taken out before Qt
@@ -66,17 +93,17 @@ int main(int argc, char** argv) {
     loadQtTranslations(app, QLocale::system());
     setDesktopIdentity(Form1, QStringLiteral("org.korvane.korvane.take"));
     Form1.show();
-    if (!reportFile.isEmpty())
+    if (!reportFile.isEmpty()) {
         quitOnSignals();
-    const int status = app.exec();
-    if (reportFile.isEmpty())
-        return status;
-    // Written once the window has closed: a run never started leaves none.
-    const std::optional<Report> report =
-        reportOf(Form1.run(), QStringLiteral("test.tst"), QDateTime::currentDateTime());
-    if (report && !saveWholeFile(reportFile, toJson(*report)).saved()) {
-        std::fprintf(stderr, "test: cannot write the report to '%s'\n", qPrintable(reportFile));
-        return ReportNotWritten;
+        reportOnExit.form = &Form1;
+        reportOnExit.file = reportFile;
+        // Form1 and the application stay alive under exit(), which does not unwind main.
+        std::atexit([] { (void)reportOnExit.write(); });
     }
+    const int status = app.exec();
+    // Written once the window has closed: a run never started leaves none.
+    if (!reportOnExit.write())
+        return ReportNotWritten;
+    reportOnExit.form = nullptr;
     return status;
 }

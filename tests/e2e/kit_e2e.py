@@ -757,6 +757,50 @@ def scenario_take_from_the_file_manager(d, folder):
     check(os.listdir(scratch) == [], f"korvane-take left {os.listdir(scratch)} behind")
 
 
+def scenario_take_when_the_display_dies(d, folder):
+    """A display that goes away in the middle of a test (the X server dies: Qt ends the runner at
+    once) keeps what was answered: the report of the unfinished run reaches the class's folder."""
+    read_fd, write_fd = os.pipe()
+    xvfb = d._spawn(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                     "800x600x24"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as display_pipe:
+        display = ":" + display_pipe.readline().strip()
+    env = dict(d.env, DISPLAY=display)
+    results = os.path.join(folder, "класс")
+    os.mkdir(results)
+    test = os.path.join(folder, "тест.tst")
+    write(test, numbered_test(6, 3))
+    take = d.start("korvane-take", folder, "--results", results, "--student", "Обрыв Связи", test,
+                   env={"DISPLAY": display, "TMPDIR": folder}, terminal=True)
+
+    def window():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Test$"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        return found[0] if found else None
+    runner = wait_for("the runner's window", window)
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", runner], env=env, capture_output=True,
+                              text=True, check=True).stdout
+    at = dict(line.split("=") for line in geometry.split())
+    # "Начать" sits at 232, 264 and is 75 × 25.
+    subprocess.run(["xdotool", "mousemove", str(int(at["X"]) + 269), str(int(at["Y"]) + 276), "click", "1"],
+                   env=env, check=True)
+    subprocess.run(["xdotool", "windowfocus", "--sync", runner], env=env, check=True)
+    subprocess.run(["xdotool", "key", "alt+1"], env=env, check=True)
+    time.sleep(0.5)  # the answer reaches the runner before its display goes
+    xvfb.kill()
+    status = ended(take)
+    err = take.stderr.read().decode()
+    check(status == 1 and "display went away" in err, f"korvane-take: status {status}, {err!r}")
+    reports = os.listdir(results)
+    check(len(reports) == 1, f"the class's folder holds {reports}: {err!r}")
+    with open(os.path.join(results, reports[0]), encoding="utf-8") as f:
+        report = json.load(f)
+    check(not report["finished"] and report["answered"] == 1 and report["student"] == "Обрыв Связи",
+          f"the report: {report}")
+    check(not [n for n in os.listdir(folder) if n.startswith("korvane-take.")], "a private folder was left")
+
+
 class Orca:
     """Orca, the screen reader, in the desktop's own session: speech goes through speech-dispatcher to
     libao's null driver (the default audio output is missing here and once made Orca hang for good),

@@ -315,7 +315,9 @@ int main(int argc, char** argv) {
         keepReport(gui, folder, results, shown, student);
     }
     if (status == Refused)
-        say(QStringLiteral("the test runner refused '%1'").arg(file), 0);
+        say(QStringLiteral("the test runner ended with status 1: it could not run '%1', or its display went away")
+                .arg(file),
+            0);
     else if (status > 128)
         say(QStringLiteral("the test runner was ended by signal %1 (was the display closed?)").arg(status - 128), 0);
     return status;
