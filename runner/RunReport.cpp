@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -75,14 +76,15 @@ std::optional<Report> reportOf(const TestRun& run, const QString& testName, cons
         return std::nullopt;
     Report report;
     report.testName = testName;
-    report.testDigest = testDigest(run.loaded());
+    report.testDigest = run.digest();
     report.total = run.total();
     report.askCount = run.askCount();
     report.started = record.started;
     report.ended = ended;
     report.finished = record.finished;
-    report.rightCount = record.rightCount;
     report.items = record.items;
+    report.rightCount = std::int32_t(std::count_if(report.items.begin(), report.items.end(),
+                                                   [](const RunRecord::Item& i) { return i.chosen == i.correct; }));
     return report;
 }
 
@@ -170,8 +172,9 @@ std::optional<Report> parseReport(const QByteArray& bytes, QString& why) {
     if (whole(o.value(QStringLiteral("asked")), r.askCount, r.askCount) == std::nullopt)
         return wrong("asked");
     const QJsonValue questions = o.value(QStringLiteral("questions"));
-    if (!questions.isArray() || questions.toArray().size() > r.askCount ||
-        (r.finished && questions.toArray().size() != r.askCount))
+    // A finished run may hold fewer: answers clicked before "Начать" count toward its end, but are
+    // not a run's answers to its questions.
+    if (!questions.isArray() || questions.toArray().size() > r.askCount)
         return wrong("questions");
     QSet<std::int32_t> rows;
     std::int32_t rights = 0;

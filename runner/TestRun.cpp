@@ -141,13 +141,14 @@ bool TestRun::load() {
         file.create();
     else if (opened != FileError::None)
         return false;
-    loaded_ = readTest(file);
-    if (!loaded_.runnable())
+    LoadedTest test = readTest(file);
+    if (!test.runnable())
         return false;
-    Total = loaded_.Total;
-    AskCount = loaded_.AskCount;
+    Total = test.Total;
+    AskCount = test.AskCount;
+    digest_ = testDigest(test);
     Asked.assign(static_cast<std::size_t>(Total) + 1, 0);
-    Questions = loaded_.Questions;
+    Questions = std::move(test.Questions);
     return true;
 }
 
@@ -226,10 +227,8 @@ void TestRun::cli(std::uint8_t answer) {
     window_.setLabelText(RunnerLabel::Label3, verdict);
     if (right)
         ++RightCount;
-    if (recording) {
-        record_.rightCount += right ? 1 : 0;
+    if (recording)
         record_.finished = last;
-    }
     if (!last) {
         if (right)
             window_.setLabelText(RunnerLabel::Label4, rightLine());

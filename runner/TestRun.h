@@ -66,9 +66,8 @@ struct RunRecord {
         std::uint8_t chosen;  // 1..4
         std::uint8_t correct; // the row's right answer as the file holds it
     };
-    QDateTime started; // when "Начать" was pressed; invalid before that
-    std::vector<Item> items;
-    std::int32_t rightCount = 0;
+    QDateTime started;       // when "Начать" was pressed; invalid before that
+    std::vector<Item> items; // the answers given since then
     bool finished = false;
 };
 
@@ -101,7 +100,8 @@ public:
     [[nodiscard]] const std::vector<std::int32_t>& asked() const { return Asked; }
     [[nodiscard]] const QuestionTable& questions() const { return Questions; }
     [[nodiscard]] const RunRecord& record() const { return record_; }
-    [[nodiscard]] const LoadedTest& loaded() const { return loaded_; }
+    // testDigest() of the test loaded.
+    [[nodiscard]] const QString& digest() const { return digest_; }
 
 private:
     [[nodiscard]] std::int32_t draw(std::uint32_t seed) const;
@@ -121,5 +121,5 @@ private:
     QuestionTable Questions;
     std::uint8_t CurrentCorrect = 0;
     RunRecord record_;
-    LoadedTest loaded_; // the counts and rows as read, for the report's digest
+    QString digest_;
 };

@@ -318,6 +318,24 @@ private Q_SLOTS:
         QCOMPARE(json.value("test").toObject().value("name").toString(), QStringLiteral("test.tst"));
     }
 
+    // An answer clicked before "Начать" counts toward the run's end, as the screen shows it; the report
+    // holds the answers given after it, and is still one the reader takes.
+    void reportAfterAnAnswerBeforeStart() {
+        writeTest(fixture::numberedTest(6, 3));
+        TestRun run(window, counting(3));
+        QVERIFY(run.load());
+        run.cli(1);
+        run.start();
+        while (!window.memo.startsWith(QStringLiteral("END")))
+            run.cli(rightAnswerOf(run.asked()[size_t(run.shown())]));
+        const std::optional<Report> made = reportOf(run, "test.tst", QDateTime::currentDateTime());
+        QVERIFY(made && made->finished);
+        QCOMPARE(made->items.size(), std::size_t(2)); // start skips the question the early click drew
+        QCOMPARE(made->rightCount, 2);
+        QString why;
+        QVERIFY2(parseReport(toJson(*made), why), qPrintable(why));
+    }
+
     // The digest is of the records a run uses: trailing bytes do not change it, a changed answer does.
     void digestOfTheRecordsRun() {
         const QByteArray test = fixture::numberedTest(6, 3);
