@@ -57,11 +57,22 @@ std::optional<QString> text(const QJsonValue& value, qsizetype most, bool mayBeM
 
 } // namespace
 
+namespace {
+
+bool control(QChar ch) {
+    const char16_t u = ch.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+} // namespace
+
 bool printable(const QString& text) {
-    return std::none_of(text.begin(), text.end(), [](QChar ch) {
-        const char16_t u = ch.unicode();
-        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
-    });
+    return std::none_of(text.begin(), text.end(), control);
+}
+
+QString printableOnly(QString text) {
+    text.removeIf(control);
+    return text;
 }
 
 std::optional<int> Report::gradeOf() const {

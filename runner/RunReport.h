@@ -30,6 +30,8 @@ struct Report {
 
 // Whether a text holds no control character (a student's name, a host's): only such are reported.
 [[nodiscard]] bool printable(const QString& text);
+// The text without its control characters, so that it may be reported.
+[[nodiscard]] QString printableOnly(QString text);
 
 // Reports larger than this are refused unread: a run of 150 questions needs under 20 KiB.
 inline constexpr qint64 MaxReportBytes = 1 << 20;

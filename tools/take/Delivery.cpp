@@ -1,5 +1,7 @@
 #include "Delivery.h"
 
+#include "RunReport.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -118,7 +120,7 @@ PendingMoved deliverPending(const QString& folder) {
     const QDir pending(pendingFolder());
     for (const QString& entry : pending.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::NoSymLinks)) {
         QFile file(pending.filePath(entry));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > (qint64{1} << 20)) {
+        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxReportBytes) {
             ++moved.waiting;
             continue;
         }

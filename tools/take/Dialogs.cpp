@@ -32,9 +32,7 @@ std::optional<QString> askStudentName(const QString& test) {
     name->setFocus();
     if (dialog.exec() != QDialog::Accepted || name->text().trimmed().isEmpty())
         return std::nullopt;
-    QString typed = name->text().simplified();
-    typed.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control; });
-    return typed;
+    return name->text().simplified();
 }
 
 void showMessage(const QString& title, const QString& text, bool warning) {

@@ -13,11 +13,6 @@ namespace {
 const QString Prefix = QStringLiteral("korvane-take.");
 const QString OwnerFile = QStringLiteral("owner");
 
-QString temporaryRoot() {
-    const QByteArray root = qgetenv("TMPDIR");
-    return root.isEmpty() ? QStringLiteral("/tmp") : QFile::decodeName(root);
-}
-
 // A process by its id and the time it started (field 22 of /proc/PID/stat), so that a process id used
 // again by another program is not taken for the owner.
 QByteArray processIdentity(qint64 pid) {
@@ -36,7 +31,7 @@ QByteArray processIdentity(qint64 pid) {
 } // namespace
 
 PrivateFolder::PrivateFolder() {
-    QByteArray name = QFile::encodeName(temporaryRoot() + QLatin1Char('/') + Prefix + QStringLiteral("XXXXXX"));
+    QByteArray name = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + Prefix + QStringLiteral("XXXXXX"));
     if (::mkdtemp(name.data()) == nullptr)
         return;
     path_ = QFile::decodeName(name);
@@ -54,7 +49,7 @@ PrivateFolder::~PrivateFolder() {
 
 int PrivateFolder::removeStale() {
     int removed = 0;
-    const QDir root(temporaryRoot());
+    const QDir root(QDir::tempPath());
     for (const QString& entry :
          root.entryList({Prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
         const QString folder = root.filePath(entry);

@@ -172,12 +172,11 @@ void keepReport(Gui& gui, const PrivateFolder& folder, const QString& results, c
         say(QStringLiteral("the runner's report cannot be read (%1); the run is not kept").arg(why), 0);
         return;
     }
-    report->testName = test;
     // A file's name may hold anything but '/': what a report may not hold is left out.
-    report->testName.removeIf([](QChar ch) { return !printable(QString(ch)); });
+    report->testName = printableOnly(test);
     report->student = student;
-    report->host = QSysInfo::machineHostName();
-    report->host.removeIf([](QChar ch) { return !printable(QString(ch)); });
+    report->host = printableOnly(QSysInfo::machineHostName());
+
     const QByteArray bytes = toJson(*report);
     const QString name = reportName(report->host, ::getpid());
     const Delivered delivered = deliverReport(bytes, results, name);
@@ -234,8 +233,7 @@ int main(int argc, char** argv) {
     }
     if (file.isEmpty())
         return say(QStringLiteral("give exactly one test file (see 'korvane-take --help')"), CannotUse);
-    student = student.simplified();
-    student.removeIf([](QChar ch) { return !printable(QString(ch)); });
+    student = printableOnly(student).simplified();
     if (haveStudent && student.isEmpty())
         return say(QStringLiteral("--student needs a name"), CannotUse);
 
@@ -282,7 +280,7 @@ int main(int argc, char** argv) {
             const std::optional<QString> name = askStudentName(shown);
             if (!name)
                 return 0; // the student cancelled: no test
-            student = *name;
+            student = printableOnly(*name).simplified();
         }
     }
 
