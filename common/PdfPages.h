@@ -11,13 +11,20 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A face that holds Cyrillic, at a size for paper.
 [[nodiscard]] QFont serif(int points, bool bold = false);
 
-// An A4 writer with 20 mm margins into `buffer`.
-[[nodiscard]] std::unique_ptr<QPdfWriter> a4Writer(QBuffer& buffer, const QString& title, const QString& creator);
+class Pages;
+
+// The document `layOut` makes, laid out twice: once to count each section's pages, once to draw them;
+// nothing when it would need more than `pageLimit` pages, or when `first`, run once on the counting
+// pages before anything is laid out, refuses.
+[[nodiscard]] std::optional<QByteArray> layOutTwice(const QString& title, const QString& creator, int pageLimit,
+                                                    const std::function<bool(Pages&)>& layOut,
+                                                    const std::function<bool(Pages&)>& first = {});
 
 struct Paragraph {
     QString text;

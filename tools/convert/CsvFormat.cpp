@@ -1,6 +1,7 @@
 #include "CsvFormat.h"
 
-#include <QRegularExpression>
+#include "CsvField.h"
+
 #include <functional>
 
 namespace {
@@ -10,13 +11,6 @@ const QStringList Header{QStringLiteral("question"), QStringLiteral("answer1"), 
 // As a Russian spreadsheet's author names the columns.
 const QStringList RussianHeader{QStringLiteral("вопрос"), QStringLiteral("ответ1"), QStringLiteral("ответ2"),
                                 QStringLiteral("ответ3"), QStringLiteral("ответ4"), QStringLiteral("правильный")};
-
-QString field(const QString& value, QChar separator) {
-    static const QRegularExpression needsQuotes(QStringLiteral("[,;\t\"\\r\\n]|^\\s|\\s$"));
-    if (!value.contains(needsQuotes) && !value.contains(separator))
-        return value;
-    return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-}
 
 struct Row {
     QStringList fields;
@@ -169,9 +163,9 @@ QString writeCsv(const ExchangeTest& test, QChar separator) {
     // A byte order mark first, by which a spreadsheet knows the text is UTF-8.
     out += QString(QChar(0xFEFF)) + Header.join(separator) + QLatin1String("\r\n");
     for (const ExchangeQuestion& q : test.questions) {
-        QStringList fields{field(QString(q.text).replace(QLatin1String("\n"), QLatin1String("\r\n")), separator)};
+        QStringList fields{csvField(QString(q.text).replace(QLatin1String("\n"), QLatin1String("\r\n")), separator)};
         for (const QString& a : q.answers)
-            fields << field(QString(a).replace(QLatin1String("\n"), QLatin1String("\r\n")), separator);
+            fields << csvField(QString(a).replace(QLatin1String("\n"), QLatin1String("\r\n")), separator);
         fields << QString::number(q.right);
         out += fields.join(separator) + QLatin1String("\r\n");
     }

@@ -2,9 +2,7 @@
 
 #include "PdfPages.h"
 
-#include <QBuffer>
 #include <QPainter>
-#include <QPdfWriter>
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -162,42 +160,29 @@ void shuffleAnswers(ExchangeQuestion& question, std::mt19937& random) {
 std::optional<QByteArray> writePdf(const ExchangeTest& test, const PdfOptions& options, std::mt19937& random) {
     const int count = int(test.questions.size());
     const int asked = options.askCount > 0 ? std::min(options.askCount, count) : count;
-    const auto makeWriter = [&](QBuffer& buffer) {
-        return a4Writer(buffer, options.title, QStringLiteral("korvane-convert"));
-    };
-    QByteArray countedBytes, bytes;
-    QBuffer countedBuffer(&countedBytes), buffer(&bytes);
-    countedBuffer.open(QIODevice::WriteOnly);
-    buffer.open(QIODevice::WriteOnly);
-    std::vector<int> sectionPages;
-    const std::unique_ptr<QPdfWriter> counting = makeWriter(countedBuffer);
-    Pages counted(*counting, options.pageLimit, &sectionPages, false);
-    // What could never fit is refused before its variants are even drawn up.
-    if (counted.leastPagesFor(qint64{asked} * options.variants) > options.pageLimit)
-        return std::nullopt;
     std::vector<Variant> variants;
-    for (int v = 1; v <= options.variants; ++v) {
-        std::vector<int> order(static_cast<std::size_t>(count));
-        std::iota(order.begin(), order.end(), 0);
-        if (options.variants > 1 || asked < count)
-            std::shuffle(order.begin(), order.end(), random);
-        order.resize(std::size_t(asked));
-        Variant variant;
-        for (const int k : order) {
-            ExchangeQuestion q = test.questions[std::size_t(k)];
-            if (options.shuffleAnswers)
-                shuffleAnswers(q, random);
-            variant.push_back(q);
+    const auto drawUp = [&](Pages& counted) {
+        // What could never fit is refused before its variants are even drawn up.
+        if (counted.leastPagesFor(qint64{asked} * options.variants) > options.pageLimit)
+            return false;
+        for (int v = 1; v <= options.variants; ++v) {
+            std::vector<int> order(static_cast<std::size_t>(count));
+            std::iota(order.begin(), order.end(), 0);
+            if (options.variants > 1 || asked < count)
+                std::shuffle(order.begin(), order.end(), random);
+            order.resize(std::size_t(asked));
+            Variant variant;
+            for (const int k : order) {
+                ExchangeQuestion q = test.questions[std::size_t(k)];
+                if (options.shuffleAnswers)
+                    shuffleAnswers(q, random);
+                variant.push_back(q);
+            }
+            variants.push_back(std::move(variant));
         }
-        variants.push_back(std::move(variant));
-    }
-    if (!layOut(counted, variants, options.title, options.answerSheets))
-        return std::nullopt;
-    {
-        const std::unique_ptr<QPdfWriter> writer = makeWriter(buffer);
-        Pages pages(*writer, options.pageLimit, &sectionPages, true);
-        if (!layOut(pages, variants, options.title, options.answerSheets))
-            return std::nullopt;
-    } // the painter ends, and the writer finishes the file
-    return bytes;
+        return true;
+    };
+    return layOutTwice(
+        options.title, QStringLiteral("korvane-convert"), options.pageLimit,
+        [&](Pages& pages) { return layOut(pages, variants, options.title, options.answerSheets); }, drawUp);
 }

@@ -1,5 +1,7 @@
 #include "ClassResults.h"
 
+#include "CsvField.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -129,18 +131,11 @@ QString marksOf(const ItemAnalysis& item) {
 
 namespace {
 
-QString csvField(const QString& value) {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')) &&
-        !value.contains(QLatin1Char('\r')))
-        return value;
-    return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
 // A spreadsheet runs a field that starts with = + - @ as a formula: a name typed by a student must
 // stay text.
 QString textField(const QString& value) {
     const bool formula = !value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value.front());
-    return csvField(formula ? QLatin1Char('\'') + value : value);
+    return csvField(formula ? QLatin1Char('\'') + value : value, QLatin1Char(','));
 }
 
 QString timeOf(const QDateTime& time) {

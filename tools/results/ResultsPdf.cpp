@@ -4,7 +4,6 @@
 #include "PdfPages.h"
 #include "TestRun.h"
 
-#include <QBuffer>
 #include <QLocale>
 
 namespace {
@@ -199,22 +198,6 @@ bool layOut(Pages& pages, const std::vector<TestResults>& tests, const LoadedTes
 std::optional<QByteArray> resultsPdf(const std::vector<TestResults>& tests, const LoadedTest* texts, int pageLimit) {
     const QString title = tests.size() == 1 ? QStringLiteral("Результаты: ") + tests.front().testName
                                             : QStringLiteral("Результаты класса");
-    std::vector<int> sectionPages;
-    QByteArray countedBytes, bytes;
-    QBuffer countedBuffer(&countedBytes), buffer(&bytes);
-    countedBuffer.open(QIODevice::WriteOnly);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        const auto counting = a4Writer(countedBuffer, title, QStringLiteral("korvane-results"));
-        Pages counted(*counting, pageLimit, &sectionPages, false);
-        if (!layOut(counted, tests, texts))
-            return std::nullopt;
-    }
-    {
-        const auto writer = a4Writer(buffer, title, QStringLiteral("korvane-results"));
-        Pages pages(*writer, pageLimit, &sectionPages, true);
-        if (!layOut(pages, tests, texts))
-            return std::nullopt;
-    } // the painter ends, and the writer finishes the file
-    return bytes;
+    return layOutTwice(title, QStringLiteral("korvane-results"), pageLimit,
+                       [&](Pages& pages) { return layOut(pages, tests, texts); });
 }

@@ -1,0 +1,10 @@
+#include "CsvField.h"
+
+#include <QRegularExpression>
+
+QString csvField(const QString& value, QChar separator) {
+    static const QRegularExpression needsQuotes(QStringLiteral("[,;\t\"\\r\\n]|^\\s|\\s$"));
+    if (!value.contains(needsQuotes) && !value.contains(separator))
+        return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}
