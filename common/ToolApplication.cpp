@@ -17,6 +17,18 @@ void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
 
 } // namespace
 
+bool parseToolArguments(QCommandLineParser& parser) {
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", qPrintable(toolName()), qPrintable(parser.errorText()));
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    return true;
+}
+
 std::unique_ptr<QCoreApplication> toolApplication(int& argc, char** argv, const QString& name, const QString& version) {
     toolName() = name;
     qInstallMessageHandler(quietQt);

@@ -176,12 +176,8 @@ int main(int argc, char** argv) {
                                  QStringLiteral("The test to read (.tst .gift .xml .csv .txt)."));
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write (.tst .gift .xml .csv .txt .pdf)."));
-    if (!parser.parse(QCoreApplication::arguments()))
-        return say(parser.errorText() + QStringLiteral(" (see --help)"), UsageError);
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    if (!parseToolArguments(parser))
+        return UsageError;
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2)
         return say(QStringLiteral("give one INPUT and one OUTPUT file (see --help)"), UsageError);

@@ -48,12 +48,8 @@ int main(int argc, char** argv) {
          QStringLiteral("OUT")},
     });
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The folder the reports are in."));
-    if (!parser.parse(QCoreApplication::arguments()))
-        return say(parser.errorText() + QStringLiteral(" (see --help)"), UsageError);
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    if (!parseToolArguments(parser))
+        return UsageError;
     if (parser.positionalArguments().size() != 1)
         return say(QStringLiteral("give one folder of reports (see --help)"), UsageError);
     const QString folder = parser.positionalArguments().front();
