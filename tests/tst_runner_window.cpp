@@ -378,11 +378,7 @@ private Q_SLOTS:
         click(form.Button1);
         auto* target = form.findChild<QWidget*>(control);
         QVERIFY(target);
-        const fixture::FocusContrast measured = fixture::measureFocus(form, target);
-        qInfo("%s: the ring %.2f:1 against what is around it; the style alone %.2f:1", qPrintable(control),
-              measured.ring, measured.style);
-        QVERIFY2(measured.ring >= 3, qPrintable(QString::number(measured.ring)));
-        QTRY_VERIFY(!form.findChild<FocusRing*>()->isVisible());
+        fixture::verifyFocusIsVisible(form, target, control);
     }
 
     void closesInAnyState_data() {

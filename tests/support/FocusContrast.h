@@ -47,4 +47,14 @@ inline FocusContrast measureFocus(QWidget& window, QWidget* target) {
     return measured;
 }
 
+// The check both windows' tests make of a control: its ring stands out at least 3:1 from what is
+// around it (the figures are printed beside the style's alone), and goes when the focus does.
+inline void verifyFocusIsVisible(QWidget& window, QWidget* target, const QString& name) {
+    const FocusContrast measured = measureFocus(window, target);
+    qInfo("%s: the ring %.2f:1 against what is around it; the style alone %.2f:1", qPrintable(name), measured.ring,
+          measured.style);
+    QVERIFY2(measured.ring >= 3, qPrintable(QString::number(measured.ring)));
+    QTRY_VERIFY(!window.findChild<FocusRing*>()->isVisible());
+}
+
 } // namespace fixture
