@@ -98,7 +98,6 @@ public:
     void finish() { footer(); }
 
     [[nodiscard]] int width() const { return width_; }
-    [[nodiscard]] bool drawing() const { return drawing_; }
     [[nodiscard]] int lineHeight(const QFont& font) {
         painter_.setFont(font);
         return painter_.fontMetrics().height();
