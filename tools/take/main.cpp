@@ -101,11 +101,17 @@ private:
 };
 
 // Says what went wrong on stderr, and in a window too when there is no terminal to read it on.
-int tell(Gui& gui, const QString& file, const QString& message, const QString& windowText, int status) {
-    say(QStringLiteral("'%1' %2").arg(file, message), status);
+int tell(Gui& gui, const QString& message, const QString& title, const QString& windowText, int status) {
+    say(message, status);
     if (!fromTerminal() && gui.available())
-        showMessage(QStringLiteral("Тест не запущен"), windowText, true);
+        showMessage(title, windowText, true);
     return status;
+}
+
+// What is wrong with the test file, told as above.
+int refuse(Gui& gui, const QString& file, const QString& message, const QString& windowText, int status) {
+    return tell(gui, QStringLiteral("'%1' %2").arg(file, message), QStringLiteral("Тест не запущен"), windowText,
+                status);
 }
 
 std::optional<QString> configuredResults() {
@@ -192,13 +198,13 @@ void keepReport(Gui& gui, const PrivateFolder& folder, const QString& results, c
                                            .arg(kept.error)
                              : where + QStringLiteral(" Он сохранён на этом компьютере и будет передан при следующем "
                                                       "запуске теста.");
-    say(kept.fileName.isEmpty() ? QStringLiteral("the report cannot be written to '%1' (%2), nor kept in '%3' (%4)")
-                                      .arg(results, delivered.error, pendingFolder(), kept.error)
-                                : QStringLiteral("the report cannot be written to '%1' (%2); kept in '%3' until it can")
-                                      .arg(results, delivered.error, pendingFolder()),
-        0);
-    if (!fromTerminal() && gui.available())
-        showMessage(QStringLiteral("Результат теста"), text, true);
+    tell(gui,
+         kept.fileName.isEmpty()
+             ? QStringLiteral("the report cannot be written to '%1' (%2), nor kept in '%3' (%4)")
+                   .arg(results, delivered.error, pendingFolder(), kept.error)
+             : QStringLiteral("the report cannot be written to '%1' (%2); kept in '%3' until it can")
+                   .arg(results, delivered.error, pendingFolder()),
+         QStringLiteral("Результат теста"), text, 0);
 }
 
 } // namespace
@@ -241,22 +247,22 @@ int main(int argc, char** argv) {
     const QString shown = QFileInfo(file).fileName();
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) != 0)
-        return tell(gui, file, QStringLiteral("does not exist; give the path of a test file"),
-                    QStringLiteral("Файла «%1» нет.").arg(shown), CannotUse);
+        return refuse(gui, file, QStringLiteral("does not exist; give the path of a test file"),
+                      QStringLiteral("Файла «%1» нет.").arg(shown), CannotUse);
     if (!S_ISREG(info.st_mode))
-        return tell(gui, file,
-                    QStringLiteral("is not a regular file (a folder, FIFO, socket or device); give a test file"),
-                    QStringLiteral("«%1» — не файл теста.").arg(shown), CannotUse);
+        return refuse(gui, file,
+                      QStringLiteral("is not a regular file (a folder, FIFO, socket or device); give a test file"),
+                      QStringLiteral("«%1» — не файл теста.").arg(shown), CannotUse);
     if (::access(QFile::encodeName(file).constData(), R_OK) != 0)
-        return tell(gui, file, QStringLiteral("cannot be read; check its permissions"),
-                    QStringLiteral("Файл «%1» не удаётся прочитать: нет прав.").arg(shown), CannotUse);
+        return refuse(gui, file, QStringLiteral("cannot be read; check its permissions"),
+                      QStringLiteral("Файл «%1» не удаётся прочитать: нет прав.").arg(shown), CannotUse);
     // Read once, by the runner's own rules: what runs is exactly what was checked.
     const LoadedTest test = readTestFile(file);
     if (!test.runnable()) {
         const QString problem = problemText(test, info.st_size);
-        return tell(gui, file, QStringLiteral("holds no test that can be run: %1").arg(problem),
-                    QStringLiteral("В файле «%1» нет теста, который можно пройти: %2.").arg(shown, problem),
-                    test.problem == LoadedTest::Problem::CannotOpen ? CannotUse : Refused);
+        return refuse(gui, file, QStringLiteral("holds no test that can be run: %1").arg(problem),
+                      QStringLiteral("В файле «%1» нет теста, который можно пройти: %2.").arg(shown, problem),
+                      test.problem == LoadedTest::Problem::CannotOpen ? CannotUse : Refused);
     }
     if (!displayNamed())
         return say(
@@ -303,12 +309,11 @@ int main(int argc, char** argv) {
 
     const int status = runRunner(runner, folder, haveResults);
     if (haveResults && status == ReportNotWritten) {
-        say(QStringLiteral("the test runner could not write the run's report in '%1'; the run is not kept")
-                .arg(folder.path()),
-            0);
-        if (!fromTerminal() && gui.available())
-            showMessage(QStringLiteral("Результат теста"),
-                        QStringLiteral("Результат теста не удалось сохранить: сообщите учителю оценку."), true);
+        tell(gui,
+             QStringLiteral("the test runner could not write the run's report in '%1'; the run is not kept")
+                 .arg(folder.path()),
+             QStringLiteral("Результат теста"),
+             QStringLiteral("Результат теста не удалось сохранить: сообщите учителю оценку."), 0);
     } else if (haveResults) {
         keepReport(gui, folder, results, shown, student);
     }
