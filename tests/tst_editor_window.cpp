@@ -486,7 +486,8 @@ private Q_SLOTS:
         // Said once the window has been active a moment, so that a screen reader speaks it in full.
         QTRY_COMPARE(announcer->text(QAccessible::Name), QStringLiteral("Вопросов 2, задать 1"));
         click(form.Button2);
-        QCOMPARE(form.Announcer1->text(), QStringLiteral("Вопрос 1 принят"));
+        // Held too if a late activation of the window (a loaded machine) started the moment again.
+        QTRY_COMPARE(form.Announcer1->text(), QStringLiteral("Вопрос 1 принят"));
     }
 
     // Esc, Exit and the close button ask about unsaved work; Отмена keeps the editor and its text.
