@@ -87,7 +87,8 @@ std::optional<Report> reportOf(const TestRun& run, const QString& testName, cons
         return std::nullopt;
     Report report;
     report.testName = testName;
-    report.testDigest = run.digest();
+    // Of the rows as loaded, which a run never changes; worked out only when a report is asked for.
+    report.testDigest = testDigest(run.questions());
     report.total = run.total();
     report.askCount = run.askCount();
     report.started = record.started;

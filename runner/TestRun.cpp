@@ -122,10 +122,10 @@ QString problemText(const LoadedTest& test, qint64 fileSize) {
     return {};
 }
 
-QString testDigest(const LoadedTest& test) {
+QString testDigest(const QuestionTable& rows) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (std::size_t row = 1; row < test.Questions.size(); ++row)
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&test.Questions[row]), sizeof(TQuestion)));
+    for (std::size_t row = 1; row < rows.size(); ++row)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&rows[row]), sizeof(TQuestion)));
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -146,7 +146,6 @@ bool TestRun::load() {
         return false;
     Total = test.Total;
     AskCount = test.AskCount;
-    digest_ = testDigest(test);
     Asked.assign(static_cast<std::size_t>(Total) + 1, 0);
     Questions = std::move(test.Questions);
     return true;

@@ -57,7 +57,10 @@ struct LoadedTest {
 [[nodiscard]] QString problemText(const LoadedTest& test, qint64 fileSize);
 // The SHA-256 of the records a run uses (rows 1..Total), in hex: the same test gives the same digest
 // wherever its file lies, whatever follows those records.
-[[nodiscard]] QString testDigest(const LoadedTest& test);
+[[nodiscard]] QString testDigest(const QuestionTable& rows);
+[[nodiscard]] inline QString testDigest(const LoadedTest& test) {
+    return testDigest(test.Questions);
+}
 
 // What one run was: the questions asked in order, each with the answer chosen and the right one.
 struct RunRecord {
@@ -100,8 +103,6 @@ public:
     [[nodiscard]] const std::vector<std::int32_t>& asked() const { return Asked; }
     [[nodiscard]] const QuestionTable& questions() const { return Questions; }
     [[nodiscard]] const RunRecord& record() const { return record_; }
-    // testDigest() of the test loaded.
-    [[nodiscard]] const QString& digest() const { return digest_; }
 
 private:
     [[nodiscard]] std::int32_t draw(std::uint32_t seed) const;
@@ -121,5 +122,4 @@ private:
     QuestionTable Questions;
     std::uint8_t CurrentCorrect = 0;
     RunRecord record_;
-    QString digest_;
 };
