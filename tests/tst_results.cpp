@@ -756,6 +756,11 @@ private Q_SLOTS:
         QVERIFY2(
             page.contains(QRegularExpression("\\n\\s*8\\s+0\\s+—\\s+—\\s+0\\s+0\\s+0\\s+0\\s+не задавался ни разу")),
             qPrintable(page));
+        // Question 1, which the strong get wrong more often than the weak, has a negative figure: on
+        // paper with the minus sign, and no figure with a hyphen ("SHA-256" is no figure).
+        QVERIFY2(page.contains(QRegularExpression("\\n\\s*1\\s+12\\s+\\d+,\\d\\d\\s+\u2212\\d,\\d\\d\\s")),
+                 qPrintable(page));
+        QVERIFY2(!page.contains(QRegularExpression("(^|\\s)-\\d")), qPrintable(page));
         const QString words = page.simplified();
         QVERIFY(words.contains("насколько вопрос отделяет сильных от слабых"));
         QVERIFY(!words.contains("бисериальн"));

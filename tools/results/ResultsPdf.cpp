@@ -5,6 +5,7 @@
 #include "TestRun.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -22,8 +23,16 @@ QString capitalised(QString text) {
     return text;
 }
 
+// On paper a negative figure (a question that tells the weak from the strong the wrong way round) is
+// typeset with the minus sign, not the hyphen the machine-readable outputs keep; a figure that rounds
+// to zero has no sign.
 QString decimal(double value, int digits = 2) {
-    return QLocale(QLocale::Russian).toString(value, 'f', digits);
+    QString text = QLocale(QLocale::Russian).toString(value, 'f', digits);
+    if (text.startsWith(QLatin1Char('-'))) {
+        const bool zero = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+        text.replace(0, 1, zero ? QString() : QString(QChar(0x2212)));
+    }
+    return text;
 }
 
 QString orDash(std::optional<double> value, int digits = 2) {
