@@ -1,11 +1,13 @@
 #include "ToolApplication.h"
 
+#include "RecordFile.h"
 #include "Translations.h"
 
 #include <QGuiApplication>
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -48,6 +50,20 @@ void speakTheUsersLanguage(QCoreApplication& app) {
 int say(const QString& message, int status) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(toolName()), qPrintable(message));
     return status;
+}
+
+QString systemErrorText(int error) {
+    const FileCause cause = fileCauseOf(error);
+    const char* name = error != 0 && cause == FileCause::Other ? ::strerrorname_np(error) : nullptr;
+    return name ? QStringLiteral("%1 (%2)").arg(fileCauseText(cause), QLatin1String(name)) : fileCauseText(cause);
+}
+
+QString unsavedText(const SaveResult& saved) {
+    if (saved.error == FileError::Damaged)
+        return Tool::tr("cannot be written (%1), and its old content could not be put back: the file is damaged; "
+                        "restore it from a copy")
+            .arg(fileCauseText(saved.cause));
+    return Tool::tr("cannot be written (%1); nothing was changed").arg(fileCauseText(saved.cause));
 }
 
 bool parseToolArguments(QCommandLineParser& parser) {

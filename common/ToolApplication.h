@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <memory>
 
+struct SaveResult;
+
 enum class ToolDisplay {
     OffscreenForPdf, // korvane-convert, korvane-results: a GUI application, offscreen, when a .pdf is named
     OwnWindows,      // korvane-take: a core application, turned into one with windows when it needs them
@@ -26,6 +28,16 @@ void speakTheUsersLanguage(QCoreApplication& app);
 
 // Says `message` on stderr under the tool's name, as one line, and gives back `status` to end with.
 int say(const QString& message, int status);
+
+// Why a system call failed (its errno), in the user's language: the file layer's words for the cause,
+// and for a cause it has none for, the error's own name (ENAMETOOLONG) for whoever looks after the
+// computer. The system's own text is not used: it is in the system's language, not the user's.
+[[nodiscard]] QString systemErrorText(int error);
+
+// What became of a file a failed save meant to replace ("cannot be written (why); nothing was
+// changed"), to follow its name: that nothing was changed only when it is byte for byte as it was,
+// and that it is damaged when its old content could not be put back.
+[[nodiscard]] QString unsavedText(const SaveResult& saved);
 
 // Adds -h, --help and -v, --version (Qt's own help option would offer its own options too, which no
 // tool takes), then parses the application's arguments; --help and --version print and end the

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -124,8 +125,10 @@ class ResultsTest : public QObject {
         int status;
         QString out, err;
     };
-    static Said resultsSaid(const QStringList& arguments) {
+    static Said resultsSaid(const QStringList& arguments,
+                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         QProcess tool;
+        tool.setProcessEnvironment(environment);
         tool.start(KIT_RESULTS_BINARY, arguments);
         if (!tool.waitForFinished(20000))
             return {-1, {}, {}};
@@ -263,6 +266,50 @@ private Q_SLOTS:
             QVERIFY(fixture::readFile(out).size() > 100);
         const QStringList left = status == 0 ? QStringList{output, "test.tst"} : QStringList{"test.tst"};
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), left);
+    }
+
+    // Where the folder takes no new file, the table is written over the old one in place; a failure
+    // says "nothing was changed" only when the old file is there byte for byte, and says that the file
+    // is damaged when it could not be put back (failing_io: pwrite fails after that many bytes).
+    void aFailedSaveInPlaceSaysWhatIsLeft_data() {
+        QTest::addColumn<int>("pwriteAfter"); // -1: no failure
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("left"); // "old", "new" or "damaged"
+        QTest::newRow("written") << -1 << 0 << "" << "new";
+        QTest::newRow("put back") << 0 << 1 << "class.csv: cannot be written (the device reported an input/output "
+                                               "error); nothing was changed"
+                                  << "old";
+        QTest::newRow("not put back") << 10 << 1 << "class.csv: cannot be written (the device reported an "
+                                                    "input/output error), and its old content could not be put back: "
+                                                    "the file is damaged; restore it from a copy"
+                                      << "damaged";
+    }
+    void aFailedSaveInPlaceSaysWhatIsLeft() {
+        QFETCH(int, pwriteAfter);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(QString, left);
+        const QString folder = twoTests(QStringLiteral("in place-%1").arg(QTest::currentDataTag()));
+        QVERIFY(resultsSaid({folder + "/reports", "-o", folder + "/new.csv"}).status == 0);
+        const QByteArray fresh = fixture::readFile(folder + "/new.csv");
+        const QByteArray old(3 * fresh.size(), 'x');
+        QVERIFY(QDir().mkpath(folder + "/shared"));
+        QVERIFY(fixture::writeFile(folder + "/shared/class.csv", old));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_PRELOAD", KIT_FAILING_IO);
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        environment.insert("KIT_FAIL_CREATE_UNDER", folder + "/shared");
+        environment.insert("KIT_FAIL_CREATE_ERRNO", QString::number(EACCES));
+        environment.insert("LC_ALL", "C.UTF-8");
+        if (pwriteAfter >= 0)
+            environment.insert("KIT_FAIL_PWRITE_AFTER", QString::number(pwriteAfter));
+        const Said run = resultsSaid({folder + "/reports", "-o", folder + "/shared/class.csv"}, environment);
+        QCOMPARE(run.status, status);
+        QVERIFY2(said.isEmpty() ? run.err.isEmpty() : run.err.contains(folder + "/shared/" + said), qPrintable(run.err));
+        const QByteArray now = fixture::readFile(folder + "/shared/class.csv");
+        QCOMPARE(now == old, left == "old");
+        QCOMPARE(now == fresh, left == "new");
     }
 
     // The PDF of one test, read back as words: how many runs and how many finished, each answer's

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,28 +42,78 @@ private Q_SLOTS:
         QVERIFY(fixture::writeFile(dir.filePath("broken/report.json"), "{"));
         QVERIFY(fixture::writeFile(dir.filePath("truefalse.gift"), "::Земля::Земля круглая? {T}\n"));
         QVERIFY(fixture::writeFile(dir.filePath("two.gift"), "Один? {=a ~b ~c ~d}\n\nДва? {=a ~b ~c ~d}\n"));
+        QVERIFY(fixture::writeFile(dir.filePath("test.tst"), fixture::numberedTest(4, 2)));
+        QVERIFY(QDir().mkpath(dir.filePath("results")));
+        // What an ordinary user may not read: an input, a report and a folder of reports.
+        fixture::openToOthers(dir.path());
+        QVERIFY(fixture::writeFile(dir.filePath("unreadable.gift"), "Один? {=a ~b ~c ~d}\n"));
+        QVERIFY(QDir().mkpath(dir.filePath("locked/folder")));
+        QVERIFY(fixture::writeFile(dir.filePath("locked/report.json"), "{}"));
+        for (const char* name : {"unreadable.gift", "locked/folder", "locked/report.json"})
+            QVERIFY(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0) == 0);
+        // A class's report, a temporary folder the workbook cannot be made in, a folder it can be
+        // written to, and a table written in place over an old one.
+        QVERIFY(QDir().mkpath(dir.filePath("reports")));
+        // Under a name either language may show.
+        QVERIFY(fixture::writeFile(dir.filePath("reports/a.json"),
+                                   fixture::readFile(KIT_TEST_DATA "/../fuzz/corpus/report-finished.json")
+                                       .replace("Алексеев Иван", "Ivan A.")));
+        QVERIFY(QDir().mkpath(dir.filePath("readonly")) && QDir().mkpath(dir.filePath("open")) &&
+                QDir().mkpath(dir.filePath("in place")));
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath("readonly")).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath("open")).constData(), 0777) == 0);
+        QVERIFY(fixture::writeFile(dir.filePath("in place/class.csv"), QByteArray(4000, 'x')));
     }
 
     void speaksTheLocalesLanguage_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("ordinaryUser");
+        QTest::addColumn<QStringList>("environment"); // NAME=VALUE
+        QTest::addColumn<QString>("said");             // in that language, where the cause is the system's
+        // A save in place that fails, and whose old content cannot be put back either.
+        const QStringList damaging{"LD_PRELOAD=" KIT_FAILING_IO, "KIT_FAIL_CREATE_UNDER=DIR/in place",
+                                   "KIT_FAIL_CREATE_ERRNO=13", "KIT_FAIL_PWRITE_AFTER=10"};
         const struct {
             const char* name;
             const char* program;
             QStringList arguments;
             int status;
+            bool ordinaryUser = false; // for what root could read through any mode
+            QStringList environment = {};
+            const char* russian = "";
+            const char* english = "";
         } cases[] = {
             {"take --help", KIT_TAKE_BINARY, {"--help"}, 0},
             {"take, a missing file", KIT_TAKE_BINARY, {"DIR/нет.tst"}, 2},
             {"take, an empty test", KIT_TAKE_BINARY, {"DIR/empty.tst"}, 1},
             {"take, an unknown option", KIT_TAKE_BINARY, {"--bogus", "DIR/empty.tst"}, 2},
+            {"take, a display that cannot be reached", KIT_TAKE_BINARY, {"--results", "DIR/results", "DIR/test.tst"}, 2,
+             false, {"DISPLAY=:7991"}, "не удаётся открыть экран «:7991»", "cannot open the display ':7991'"},
             {"results --help", KIT_RESULTS_BINARY, {"--help"}, 0},
             {"results, a missing folder", KIT_RESULTS_BINARY, {"DIR/нет"}, 1},
             {"results, a broken report", KIT_RESULTS_BINARY, {"DIR/broken", "-o", "DIR/class.xlsx"}, 1},
             {"results, an unknown output", KIT_RESULTS_BINARY, {"DIR/broken", "-o", "DIR/class.doc"}, 2},
+            {"results, an unreadable report and folder", KIT_RESULTS_BINARY, {"DIR/locked"}, 1, true, {},
+             "folder: папку не удаётся прочитать (нет прав на этот файл или его папку); отчёты в ней не учтены",
+             "folder: the folder cannot be read (no permission for the file or its folder); the reports in it are not "
+             "counted"},
+            {"results, a workbook with no temporary folder", KIT_RESULTS_BINARY,
+             {"DIR/reports", "-o", "DIR/open/class.xlsx"}, 1, true, {"TMPDIR=DIR/readonly"},
+             "readonly: нет прав на этот файл или его папку); ничего не изменено",
+             "readonly: no permission for the file or its folder); nothing was changed"},
+            {"results, a save that damages the file", KIT_RESULTS_BINARY,
+             {"DIR/reports", "-o", "DIR/in place/class.csv"}, 1, false, damaging,
+             "class.csv: не удаётся записать (ошибка ввода-вывода на устройстве), и прежнее содержимое вернуть не "
+             "удалось: файл повреждён; восстановите его из копии",
+             "class.csv: cannot be written (the device reported an input/output error), and its old content could not "
+             "be put back: the file is damaged; restore it from a copy"},
             {"convert --help", KIT_CONVERT_BINARY, {"--help"}, 0},
             {"convert, a missing input", KIT_CONVERT_BINARY, {"DIR/нет.gift", "DIR/out.tst"}, 1},
+            {"convert, an unreadable input", KIT_CONVERT_BINARY, {"DIR/unreadable.gift", "DIR/open/out.tst"}, 1, true,
+             {}, "unreadable.gift: не удаётся прочитать: нет прав на этот файл или его папку",
+             "unreadable.gift: cannot be read: no permission for the file or its folder"},
             {"convert, a question lost", KIT_CONVERT_BINARY, {"DIR/truefalse.gift", "DIR/out.tst"}, 1},
             {"convert, a bad --variants", KIT_CONVERT_BINARY, {"DIR/truefalse.gift", "DIR/out.pdf", "--variants", "0"}, 2},
             {"convert, --variants with a .gift", KIT_CONVERT_BINARY, {"DIR/truefalse.gift", "DIR/out.gift", "--variants", "2"}, 2},
@@ -76,26 +128,45 @@ private Q_SLOTS:
         };
         for (const auto& c : cases)
             for (const char* locale : {"ru_RU.UTF-8", "C.UTF-8"})
-                QTest::addRow("%s, %s", c.name, locale) << QString::fromUtf8(c.program) << c.arguments << c.status;
+                QTest::addRow("%s, %s", c.name, locale) << QString::fromUtf8(c.program) << c.arguments << c.status
+                                                        << c.ordinaryUser << c.environment
+                                                        << QString::fromUtf8(locale[0] == 'r' ? c.russian : c.english);
     }
     void speaksTheLocalesLanguage() {
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
+        QFETCH(bool, ordinaryUser);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, said);
         const bool russian = QString::fromUtf8(QTest::currentDataTag()).endsWith("ru_RU.UTF-8");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
         // The locale alone chooses; korvane-take, given no display, shows no window.
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(name);
-        environment.insert("LANG", russian ? "ru_RU.UTF-8" : "C.UTF-8");
+            settings.remove(name);
+        settings.insert("LANG", russian ? "ru_RU.UTF-8" : "C.UTF-8");
+        // The sanitizers' runtime need not come first when a row preloads the failing_io shim.
+        settings.insert("ASAN_OPTIONS", settings.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        for (const QString& setting : environment.replaceInStrings(QRegularExpression("=DIR"), "=" + dir.path()))
+            settings.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        arguments.replaceInStrings(QRegularExpression("^DIR"), dir.path());
+        // Root reads through any mode: the teacher is an ordinary user then.
+        if (ordinaryUser && ::geteuid() == 0) {
+            arguments.prepend(program);
+            arguments.prepend("--clear-groups");
+            arguments.prepend(QStringLiteral("--regid=%1").arg(fixture::ordinaryGid()));
+            arguments.prepend(QStringLiteral("--reuid=%1").arg(fixture::ordinaryUid()));
+            program = "setpriv";
+        }
         QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(program, arguments.replaceInStrings(QRegularExpression("^DIR"), dir.path()));
+        tool.setProcessEnvironment(settings);
+        tool.start(program, arguments);
         QVERIFY(tool.waitForFinished(20000));
-        const QString said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
-        QVERIFY2(tool.exitCode() == status, qPrintable(QString::number(tool.exitCode()) + ": " + said));
-        QVERIFY(said.contains(russian ? CyrillicWord : LatinWord));
-        for (const QString& line : said.split('\n', Qt::SkipEmptyParts)) {
+        const QString output = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        QVERIFY2(tool.exitCode() == status, qPrintable(QString::number(tool.exitCode()) + ": " + output));
+        QVERIFY(output.contains(russian ? CyrillicWord : LatinWord));
+        QVERIFY2(output.contains(said), qPrintable(output));
+        for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
             const QString words = withoutNames(line);
             if (russian)
                 QVERIFY2(!words.contains(LatinWord) || words.contains(CyrillicWord),

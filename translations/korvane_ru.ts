@@ -180,14 +180,6 @@
         <translation>%1: вышло бы больше %2 страниц; печатайте меньше вариантов или вопросов (--variants, --ask)</translation>
     </message>
     <message>
-        <source>%1: cannot be written (%2), and its old content could not be put back: the file is damaged; restore it from a copy</source>
-        <translation>%1: не удаётся записать (%2), и прежнее содержимое вернуть не удалось: файл повреждён; восстановите его из копии</translation>
-    </message>
-    <message>
-        <source>%1: cannot be written (%2); nothing was changed</source>
-        <translation>%1: не удаётся записать (%2); ничего не изменено</translation>
-    </message>
-    <message>
         <source>In a .pdf, a sheet of bubbles А–Г after each variant, and after the key a template of each sheet with the right bubbles filled, to lay over a marked sheet.</source>
         <translation>В .pdf: бланк с кружками А–Г после каждого варианта, а после ключа — шаблон каждого бланка с закрашенными верными кружками, чтобы наложить его на заполненный бланк.</translation>
     </message>
@@ -694,10 +686,6 @@ See man korvane-results.</source>
         <translation>%1: вышло бы больше 2000 страниц; укажите --test</translation>
     </message>
     <message>
-        <source>%1: cannot be written (%2); nothing was changed</source>
-        <translation>%1: не удаётся записать (%2); ничего не изменено</translation>
-    </message>
-    <message>
         <source>a symbolic link, not followed</source>
         <translation>символическая ссылка, по ней не переходят</translation>
     </message>
@@ -749,13 +737,17 @@ See man korvane-results.</source>
         <source>%1: cannot be opened (%2); give the test file the class took with --test</source>
         <translation>%1: не удаётся открыть (%2); укажите в --test файл теста, который проходил класс</translation>
     </message>
+    <message>
+        <source>%1: the folder cannot be read (%2); the reports in it are not counted</source>
+        <translation>%1: папку не удаётся прочитать (%2); отчёты в ней не учтены</translation>
+    </message>
+    <message>
+        <source>in the temporary folder %1: %2</source>
+        <translation>во временной папке %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>Scan</name>
-    <message>
-        <source>cannot be written; nothing was changed</source>
-        <translation>не удаётся записать; ничего не изменено</translation>
-    </message>
     <message>
         <source>has %1 pages, more than the %2 read from one file</source>
         <translation>в нём %1 страниц, больше %2, читаемых из одного файла</translation>
@@ -1214,6 +1206,10 @@ cancels the name); 1 when FILE holds no test that can be run, or one that cannot
         <source>the test runner is missing at &apos;%1&apos;: korvane-take runs from an installed tree (the package, or &apos;cmake --install build/release --prefix DIR&apos; from a source build)</source>
         <translation>программы теста нет в «%1»: korvane-take запускается из установленного дерева (из пакета или после «cmake --install build/release --prefix DIR» в сборке из исходников)</translation>
     </message>
+    <message>
+        <source>cannot open the display &apos;%1&apos;; take the test on the computer&apos;s own screen</source>
+        <translation>не удаётся открыть экран «%1»; проходите тест на экране самого компьютера</translation>
+    </message>
 </context>
 <context>
     <name>TestProblem</name>
@@ -1259,6 +1255,14 @@ cancels the name); 1 when FILE holds no test that can be run, or one that cannot
     <message>
         <source>Show the version and exit.</source>
         <translation>Показать версию и выйти.</translation>
+    </message>
+    <message>
+        <source>cannot be written (%1), and its old content could not be put back: the file is damaged; restore it from a copy</source>
+        <translation>не удаётся записать (%1), и прежнее содержимое вернуть не удалось: файл повреждён; восстановите его из копии</translation>
+    </message>
+    <message>
+        <source>cannot be written (%1); nothing was changed</source>
+        <translation>не удаётся записать (%1); ничего не изменено</translation>
     </message>
 </context>
 </TS>

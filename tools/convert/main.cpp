@@ -22,10 +22,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,19 +97,36 @@ const QString NotUtf8 = Convert::tr("is not UTF-8 text; save it as UTF-8, or giv
 ReadResult read(const QString& path, Format format, bool windows1251, Losses& losses) {
     if (format == Format::Tst)
         return readTst(path, &losses);
-    QFile file(path);
     ReadResult failed;
-    if (!file.open(QIODevice::ReadOnly)) {
-        failed.error = Convert::tr("cannot be read: %1").arg(file.errorString());
+    // The system's own open and reads, so that a failure is named by the call that failed. What was
+    // opened is what counts: a FIFO or a larger file put in its place since it was looked at is refused.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxInputBytes) {
+        failed.error = Convert::tr("cannot be read: %1")
+                           .arg(fd < 0 || info.st_mode == 0 ? systemErrorText(errno)
+                                : !S_ISREG(info.st_mode)    ? fileCauseText(FileCause::NotRegularFile)
+                                                            : fileCauseText(FileCause::TooLarge));
+        if (fd >= 0)
+            ::close(fd);
         return failed;
     }
-    // Exactly its size: readAll() would round a large file up to the next power of two.
-    QByteArray bytes(file.size(), Qt::Uninitialized);
-    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
-        failed.error = Convert::tr("cannot be read: %1").arg(file.errorString());
-        return failed;
+    // Exactly its size: reading to the end would round a large file up to the next power of two.
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    for (qsizetype got = 0; got < bytes.size();) {
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // No error, only fewer bytes: the file was cut short while it was read.
+            failed.error = Convert::tr("cannot be read: %1")
+                               .arg(n == 0 ? fileCauseText(FileCause::EndOfFile) : systemErrorText(errno));
+            ::close(fd);
+            return failed;
+        }
+        got += n;
     }
-    file.close();
+    ::close(fd);
     if (format == Format::Xml && !windows1251) {
         if (isUtf8(bytes))
             return readMoodleXml(bytes, losses);
@@ -142,9 +161,9 @@ std::optional<QStringList> readRoster(const QString& path, QString& why) {
     QFile file(path);
     const QFileInfo info(path);
     if ((info.exists() && !info.isFile()) || !file.open(QIODevice::ReadOnly)) {
-        const FileCause cause = info.exists() && !info.isFile() ? FileCause::NotRegularFile : fileCauseOf(errno);
         why = Convert::tr("the class list cannot be read (%1); give --roster a UTF-8 text file, one name a line")
-                  .arg(fileCauseText(cause));
+                  .arg(info.exists() && !info.isFile() ? fileCauseText(FileCause::NotRegularFile)
+                                                       : systemErrorText(errno));
         return std::nullopt;
     }
     const QByteArray bytes = file.read(qint64{MaxRoster} * (MaxRosterName * 4 + 2));
@@ -448,15 +467,8 @@ int main(int argc, char** argv) {
                        .arg(changed.size()),
                    Refused);
     const SaveResult saved = saveWholeFile(output, bytes);
-    if (saved.error == FileError::Damaged)
-        return say(Convert::tr("%1: cannot be written (%2), and its old content could not be put back: the file is "
-                               "damaged; restore it from a copy")
-                       .arg(output, fileCauseText(saved.cause)),
-                   Refused);
     if (!saved.saved())
-        return say(
-            Convert::tr("%1: cannot be written (%2); nothing was changed").arg(output, fileCauseText(saved.cause)),
-            Refused);
+        return say(QStringLiteral("%1: %2").arg(output, unsavedText(saved)), Refused);
     if (lossy)
         say(Convert::tr("%1: written: %2; dropped %3; changed %4")
                 .arg(output, questionCount(total - qint64(written.dropped().size())))

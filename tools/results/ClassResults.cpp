@@ -1,6 +1,7 @@
 #include "ClassResults.h"
 
 #include "CsvField.h"
+#include "ToolApplication.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -147,7 +148,7 @@ bool readEntry(const QByteArray& name, bool listedRegular, QByteArray& bytes, QS
         why = errno == ELOOP                      ? Results::tr("a symbolic link, not followed")
               : errno == ENOENT                   ? Results::tr("gone while the folder was read")
               : errno == EACCES || errno == EPERM ? Results::tr("cannot be read: no permission")
-                                                  : Results::tr("cannot be read (%1)").arg(std::strerror(errno));
+                                                  : Results::tr("cannot be read (%1)").arg(systemErrorText(errno));
         return false;
     }
     // Swapped after the listing: what was opened is what counts.
@@ -163,7 +164,7 @@ bool readEntry(const QByteArray& name, bool listedRegular, QByteArray& bytes, QS
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                why = Results::tr("cannot be read (%1)").arg(std::strerror(errno));
+                why = Results::tr("cannot be read (%1)").arg(systemErrorText(errno));
             if (n <= 0)
                 break;
             got += n;
@@ -220,6 +221,7 @@ struct Listing {
         used += size;
     }
 
+    // False, with errno saying why, when the folder cannot be opened or listed to its end.
     bool read(const QByteArray& folder) {
         pieces.clear();
         used = Piece;
@@ -227,7 +229,11 @@ struct Listing {
         DIR* dir = ::opendir(folder.constData());
         if (!dir)
             return false;
-        while (const dirent* entry = ::readdir(dir)) {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry)
+                break;
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
@@ -242,7 +248,13 @@ struct Listing {
             // A link to a folder is not walked into.
             add(name, type == DT_REG ? Kind::File : type == DT_DIR ? Kind::Folder : Kind::Other);
         }
+        const int failed = errno;
         ::closedir(dir);
+        if (failed != 0) {
+            entries.clear();
+            errno = failed;
+            return false;
+        }
         std::sort(entries.begin(), entries.end(),
                   [&](const Entry& a, const Entry& b) { return std::strcmp(name(a), name(b)) < 0; });
         // The names again in their order, so that each piece can be let go once its names are read.
@@ -274,8 +286,13 @@ public:
         const auto id = std::uint32_t(folders_.size());
         folders_.push_back(path);
         Listing listing;
-        if (!listing.read(path))
+        // A folder a student made that the teacher may not read holds runs that would be missing
+        // without a word.
+        if (!listing.read(path)) {
+            result_.problems << Results::tr("%1: the folder cannot be read (%2); the reports in it are not counted")
+                                    .arg(QFile::decodeName(path), systemErrorText(errno));
             return;
+        }
         for (std::size_t k = 0; k < listing.entries.size(); ++k) {
             const Listing::Entry& entry = listing.entries[k];
             const char* name = listing.name(entry);

@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "TestRun.h"
+#include "ToolApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -215,8 +216,14 @@ void testSheet(Sheet& sheet, const TestResults& test, lxw_format* figureFormat) 
 bool writeXlsx(const std::vector<TestResults>& tests, const LoadedTest* texts, const ByteSink& out, QString& why) {
     // The library writes to a file of its own: a private folder, read back whole.
     QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("korvane-results-XXXXXX")));
+    // Its failures are named by the system call's errno: the system's and the library's own texts are
+    // English.
+    const auto inTemporaryFolder = [&why] {
+        why = Results::tr("in the temporary folder %1: %2")
+                  .arg(QDir::tempPath(), systemErrorText(errno));
+    };
     if (!folder.isValid()) {
-        why = folder.errorString();
+        inTemporaryFolder();
         return false;
     }
     const QString path = folder.filePath(QStringLiteral("class.xlsx"));
@@ -252,19 +259,19 @@ bool writeXlsx(const std::vector<TestResults>& tests, const LoadedTest* texts, c
         testSheet(figures, tests.front(), figure);
     }
     if (const lxw_error closed = workbook_close(book); closed != LXW_NO_ERROR) {
-        why = QString::fromUtf8(lxw_strerror(closed));
+        inTemporaryFolder();
         return false;
     }
     QFile made(path);
     if (!made.open(QIODevice::ReadOnly)) {
-        why = made.errorString();
+        inTemporaryFolder();
         return false;
     }
     QByteArray piece;
     while (!made.atEnd()) {
         piece = made.read(qint64(1) << 20);
         if (made.error() != QFileDevice::NoError) {
-            why = made.errorString();
+            inTemporaryFolder();
             return false;
         }
         if (!out(piece))

@@ -161,9 +161,7 @@ int main(int argc, char** argv) {
                 return say(Results::tr("%1: cannot be made (%2); nothing was changed").arg(output, why), Refused);
         }
         if (!saved.saved())
-            return say(
-                Results::tr("%1: cannot be written (%2); nothing was changed").arg(output, fileCauseText(saved.cause)),
-                Refused);
+            return say(QStringLiteral("%1: %2").arg(output, unsavedText(saved)), Refused);
     }
     return read.problems.isEmpty() ? 0 : Refused;
 }

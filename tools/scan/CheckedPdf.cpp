@@ -2,6 +2,7 @@
 
 #include "PdfPages.h"
 #include "RecordFile.h"
+#include "ToolApplication.h"
 
 #include <QCoreApplication>
 #include <QBuffer>
@@ -82,7 +83,7 @@ bool writeCheckedPdf(const QString& path, const std::vector<CheckedSheet>& sheet
     }
     const SaveResult saved = saveWholeFile(path, bytes);
     if (!saved.saved()) {
-        why = Scan::tr("cannot be written; nothing was changed");
+        why = unsavedText(saved);
         return false;
     }
     return true;

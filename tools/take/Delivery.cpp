@@ -2,6 +2,7 @@
 
 #include "PrivateFolder.h"
 #include "RunReport.h"
+#include "ToolApplication.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -47,7 +48,7 @@ QString errnoText(int error) {
     case ETIMEDOUT:
         return Take::tr("the network drive cannot be reached");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return systemErrorText(error);
     }
 }
 

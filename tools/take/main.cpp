@@ -63,10 +63,16 @@ bool fromTerminal() {
 }
 
 // Qt ends the program when it cannot reach the display it was given; that is said, not aborted on.
+// Qt's own words for it (which plugins there are) say nothing a teacher can act on. The words are
+// made while the translations are loaded: not while the application that shows windows is being made.
+QString& noDisplayText() {
+    static QString text;
+    return text;
+}
+
 void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "korvane-take: cannot open the display (%s); take the test on the computer's own screen\n",
-                     qPrintable(message));
+        say(noDisplayText(), 0);
         std::_Exit(CannotUse);
     }
     if (type == QtCriticalMsg)
@@ -80,6 +86,9 @@ public:
     Gui(std::unique_ptr<QCoreApplication>& app, int& argc, char** argv) : app_(app), argc_(argc), argv_(argv) {}
     [[nodiscard]] bool available() {
         if (!windows_ && displayNamed()) {
+            noDisplayText() =
+                Take::tr("cannot open the display '%1'; take the test on the computer's own screen")
+                    .arg(qEnvironmentVariable(qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY"));
             qInstallMessageHandler(onQtMessage);
             app_.reset();
             app_ = std::make_unique<QApplication>(argc_, argv_);
