@@ -1,7 +1,8 @@
 // Every command-line tool in the user's language: its --help and its typical refusals under a Russian
 // locale and under an English one. In Russian no sentence may be left in English (option names, file
 // names, format names and quoted input aside); in English no Russian word may stand outside quotes
-// and file names.
+// and file names. Where the cause of a refusal is the system's (a permission, a failing disk, a display
+// that cannot be reached), it is said in the kit's own words for it, never the system's or Qt's text.
 
 #include "Fixtures.h"
 
@@ -71,7 +72,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("ordinaryUser");
         QTest::addColumn<QStringList>("environment"); // NAME=VALUE
-        QTest::addColumn<QString>("said");             // in that language, where the cause is the system's
+        QTest::addColumn<QString>("said");            // in that language, where the cause is the system's
         // A save in place that fails, and whose old content cannot be put back either.
         const QStringList damaging{"LD_PRELOAD=" KIT_FAILING_IO, "KIT_FAIL_CREATE_UNDER=DIR/in place",
                                    "KIT_FAIL_CREATE_ERRNO=13", "KIT_FAIL_PWRITE_AFTER=10"};

@@ -219,8 +219,7 @@ bool writeXlsx(const std::vector<TestResults>& tests, const LoadedTest* texts, c
     // Its failures are named by the system call's errno: the system's and the library's own texts are
     // English.
     const auto inTemporaryFolder = [&why] {
-        why = Results::tr("in the temporary folder %1: %2")
-                  .arg(QDir::tempPath(), systemErrorText(errno));
+        why = Results::tr("in the temporary folder %1: %2").arg(QDir::tempPath(), systemErrorText(errno));
     };
     if (!folder.isValid()) {
         inTemporaryFolder();
