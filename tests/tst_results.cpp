@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QXmlStreamReader>
 #include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
@@ -93,6 +95,150 @@ const QStringList WrongKeyRuns{"1:1 2:2 3:3 4:4", "1:1 2:2 3:3 4:4", "1:1 2:2 3:
 // Seven runs: row 5 asked once, row 6 twice.
 const QStringList FewRuns{"1:1 2:2 3:3 5:1", "1:1 2:2 3:3 6:2", "1:2 2:3 3:4 6:3", "1:1 2:2 3:3 4:4",
                           "1:2 2:2 3:3 4:4", "1:1 2:3 3:3 4:4", "1:1 2:2 3:4 4:1"};
+
+// A sheet as LibreOffice opened it: each row's cells as "TYPE:VALUE" in LibreOffice's own terms
+// (string, float, percentage, date as yyyy-mm-ddThh:mm:ss), "bold " before a bold one, "" for an
+// empty cell, trailing empty cells and rows left out; its filter's range, and each conditional format
+// as its range, condition and the background it gives.
+struct OpenedSheet {
+    QList<QStringList> rows;
+    QString autofilter;
+    QStringList conditional;
+};
+struct OpenedBook {
+    QStringList sheets; // in the workbook's order
+    QMap<QString, OpenedSheet> sheet;
+};
+
+// A workbook as LibreOffice saved it in its flat XML, read with the prefixes it always writes.
+OpenedBook openedBook(const QByteArray& fods) {
+    OpenedBook book;
+    QSet<QString> bold;
+    QMap<QString, QString> background; // by style name and display name
+    QString style, displayName, sheet, conditionalRange;
+    QStringList cells;
+    qsizetype emptyCells = 0, emptyRows = 0, rowRepeated = 1;
+    const auto range = [](QStringView address) { // "Класс.A1:Класс.P3" → "A1:P3"
+        QStringList ends;
+        for (const QStringView end : address.split(u':'))
+            ends << end.mid(end.lastIndexOf(u'.') + 1).toString();
+        return ends.join(u':');
+    };
+    QXmlStreamReader xml(fods);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QStringView name = xml.qualifiedName();
+        const QXmlStreamAttributes a = xml.attributes();
+        if (token == QXmlStreamReader::EndElement && name == u"table:table-row") {
+            if (cells.isEmpty()) {
+                emptyRows += rowRepeated;
+            } else {
+                QList<QStringList>& rows = book.sheet[sheet].rows;
+                rows.append(QList<QStringList>(emptyRows, QStringList()));
+                emptyRows = 0;
+                rows.append(QList<QStringList>(rowRepeated, cells));
+            }
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (name == u"style:style") {
+            style = a.value("style:name").toString();
+            displayName = a.value("style:display-name").toString();
+        } else if (name == u"style:text-properties" && a.value("fo:font-weight") == u"bold") {
+            bold.insert(style);
+        } else if (name == u"style:table-cell-properties" && a.hasAttribute("fo:background-color")) {
+            background[style] = background[displayName] = a.value("fo:background-color").toString();
+        } else if (name == u"table:table") {
+            sheet = a.value("table:name").toString();
+            book.sheets << sheet;
+            emptyRows = 0;
+        } else if (name == u"table:table-row") {
+            cells.clear();
+            emptyCells = 0;
+            rowRepeated = std::max(1, a.value("table:number-rows-repeated").toInt());
+        } else if (name == u"table:table-cell" || name == u"table:covered-table-cell") {
+            const qsizetype repeated = std::max(1, a.value("table:number-columns-repeated").toInt());
+            const QString type = a.value("office:value-type").toString();
+            QString value = type == u"date"      ? a.value("office:date-value").toString()
+                            : type == u"string"  ? QString()
+                            : type == u"boolean" ? a.value("office:boolean-value").toString()
+                                                 : a.value("office:value").toString();
+            if (type == u"string") { // the text of its paragraphs, one a line
+                int paragraphs = 0;
+                bool inParagraph = false;
+                while (!(xml.readNext() == QXmlStreamReader::EndElement && xml.qualifiedName() == name) &&
+                       !xml.atEnd()) {
+                    const QStringView part = xml.qualifiedName();
+                    if (part == u"text:p") {
+                        inParagraph = xml.isStartElement();
+                        if (inParagraph && paragraphs++ > 0)
+                            value += u'\n';
+                    } else if (xml.isStartElement() && part == u"text:s") {
+                        value += QString(std::max(1, xml.attributes().value("text:c").toInt()), u' ');
+                    } else if (xml.isStartElement() && part == u"text:tab") {
+                        value += u'\t';
+                    } else if (xml.isCharacters() && inParagraph) {
+                        value += xml.text();
+                    }
+                }
+            }
+            if (type.isEmpty()) {
+                emptyCells += repeated;
+                continue;
+            }
+            cells.append(QStringList(emptyCells, QString()));
+            emptyCells = 0;
+            const QString cell =
+                (bold.contains(a.value("table:style-name").toString()) ? "bold " : "") + type + u':' + value;
+            cells.append(QStringList(repeated, cell));
+        } else if (name == u"table:database-range" && a.value("table:display-filter-buttons") == u"true") {
+            const QString target = a.value("table:target-range-address").toString();
+            book.sheet[target.section(u'.', 0, 0)].autofilter = range(target);
+        } else if (name == u"calcext:conditional-format") {
+            conditionalRange = range(a.value("calcext:target-range-address"));
+        } else if (name == u"calcext:condition") {
+            book.sheet[sheet].conditional << conditionalRange + u'\t' + a.value("calcext:value").toString() + u'\t' +
+                                                 background.value(a.value("calcext:apply-style-name").toString());
+        }
+    }
+    return book;
+}
+
+// Each workbook opened in LibreOffice headless, as a teacher's spreadsheet opens it, and saved in its
+// flat XML; one start for them all, in a profile of its own. Empty where it could not be done, `why`
+// saying what happened.
+QList<OpenedBook> openedInLibreOffice(const QStringList& workbooks, QString& why) {
+    QTemporaryDir folder;
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(KIT_SOFFICE,
+                 QStringList{"--headless", "--norestore",
+                             "-env:UserInstallation=" + QUrl::fromLocalFile(folder.filePath("profile")).toString(),
+                             "--convert-to", "fods", "--outdir", folder.path()} +
+                     workbooks);
+    if (!office.waitForFinished(60000) || office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0) {
+        why = QStringLiteral("%1 (scripts/deps installs it): %2 %3")
+                  .arg(KIT_SOFFICE, office.errorString(), QString::fromUtf8(office.readAll()));
+        return {};
+    }
+    QList<OpenedBook> books;
+    for (const QString& workbook : workbooks) {
+        const QByteArray fods = fixture::readFile(folder.filePath(QFileInfo(workbook).completeBaseName() + ".fods"));
+        if (fods.isEmpty()) {
+            why = workbook + " not converted: " + QString::fromUtf8(office.readAll());
+            return {};
+        }
+        books << openedBook(fods);
+    }
+    return books;
+}
+
+// Of the runs of ResultsTest::writeCorrectedClass that count against fixed.tst (the last lacks the
+// questions' digests): right answers and grade by the key each was taken with, and by the corrected one.
+const struct {
+    int right, grade, regradedRight, regradedGrade;
+} CorrectedRuns[] = {{3, 4, 4, 5}, {3, 4, 2, 2}, {1, 1, 2, 2}};
 
 } // namespace
 
@@ -178,6 +324,38 @@ class ResultsTest : public QObject {
         if (err)
             *err = QString::fromUtf8(tool.readAllStandardError());
         return tool.exitCode();
+    }
+
+    // A class of four runs of taken.tst, row 1 keyed 2 by mistake, and the test as corrected after the
+    // lesson, fixed.tst, in folder `name`: each run's right answers and grade are in CorrectedRuns.
+    void writeCorrectedClass(const QString& name) {
+        const QString folder = dir.filePath(name);
+        QVERIFY(QDir().mkpath(folder + "/class"));
+        QByteArray taken = fixture::numberedTest(8, 4);
+        taken[780] = 2; // row 1 keyed 2 by mistake; its right answer is 1
+        QByteArray fixed = taken;
+        fixed[780] = 1;
+        fixed[3 * 784 + 8 + 1] = 'X'; // a letter of question 4
+        QVERIFY(fixture::writeFile(folder + "/taken.tst", taken));
+        QVERIFY(fixture::writeFile(folder + "/fixed.tst", fixed));
+        const LoadedTest lesson = readTestFile(folder + "/taken.tst");
+        QVERIFY(lesson.runnable());
+        const QStringList runs{"1:1 2:2 3:3 4:4", "1:2 2:2 3:3 4:1", "1:1 2:3 3:4 4:4", "1:2 2:2 3:3 4:4"};
+        for (qsizetype k = 0; k < runs.size(); ++k) {
+            Report r = run(QString(QChar(char16_t(u'А' + k))), {}, 8);
+            r.testDigest = testDigest(lesson);
+            for (const QString& pair : runs[k].split(' ')) {
+                const int row = pair.section(':', 0, 0).toInt();
+                const auto chosen = std::uint8_t(pair.section(':', 1, 1).toInt());
+                const std::uint8_t key = lesson.Questions[std::size_t(row)].CorrectAnswer;
+                r.items.push_back({row, chosen, key});
+                r.rightCount += chosen == key ? 1 : 0;
+                if (k < 3) // the last written before reports kept the questions' digests
+                    r.questionDigests.push_back(questionDigest(lesson.Questions[std::size_t(row)]));
+            }
+            r.askCount = 4;
+            write(QStringLiteral("%1/class/%2.json").arg(name).arg(k), toJson(r));
+        }
     }
 
 private Q_SLOTS:
@@ -819,33 +997,11 @@ private Q_SLOTS:
     // is named and left out, a corrected key grades the answers again beside the runner's grade, and a
     // report written before questions had digests counts for the very test it was taken from, as before.
     void correctedTestStillReads() {
+        writeCorrectedClass("corrected");
+        if (QTest::currentTestFailed())
+            return;
         const QString folder = dir.filePath("corrected");
-        QVERIFY(QDir().mkpath(folder + "/class"));
-        QByteArray taken = fixture::numberedTest(8, 4);
-        taken[780] = 2; // row 1 keyed 2 by mistake; its right answer is 1
-        QByteArray fixed = taken;
-        fixed[780] = 1;
-        fixed[3 * 784 + 8 + 1] = 'X'; // a letter of question 4
-        QVERIFY(fixture::writeFile(folder + "/taken.tst", taken));
-        QVERIFY(fixture::writeFile(folder + "/fixed.tst", fixed));
         const LoadedTest lesson = readTestFile(folder + "/taken.tst");
-        QVERIFY(lesson.runnable());
-        const QStringList runs{"1:1 2:2 3:3 4:4", "1:2 2:2 3:3 4:1", "1:1 2:3 3:4 4:4", "1:2 2:2 3:3 4:4"};
-        for (qsizetype k = 0; k < runs.size(); ++k) {
-            Report r = run(QString(QChar(char16_t(u'А' + k))), {}, 8);
-            r.testDigest = testDigest(lesson);
-            for (const QString& pair : runs[k].split(' ')) {
-                const int row = pair.section(':', 0, 0).toInt();
-                const auto chosen = std::uint8_t(pair.section(':', 1, 1).toInt());
-                const std::uint8_t key = lesson.Questions[std::size_t(row)].CorrectAnswer;
-                r.items.push_back({row, chosen, key});
-                r.rightCount += chosen == key ? 1 : 0;
-                if (k < 3) // the last written before reports kept the questions' digests
-                    r.questionDigests.push_back(questionDigest(lesson.Questions[std::size_t(row)]));
-            }
-            r.askCount = 4;
-            write(QStringLiteral("corrected/class/%1.json").arg(k), toJson(r));
-        }
         const auto results = [&](const QString& test, const QString& output) {
             QProcess tool;
             tool.start(KIT_RESULTS_BINARY,
@@ -865,9 +1021,7 @@ private Q_SLOTS:
         QCOMPARE(test.value("mean").toDouble(), 2.6667); // the regraded scores 4, 2, 2
         const QJsonArray table = json.value("class").toArray();
         QCOMPARE(table.size(), 3); // the report without digests is not matched to another version
-        const struct {
-            int right, grade, regradedRight, regradedGrade;
-        } graded[] = {{3, 4, 4, 5}, {3, 4, 2, 2}, {1, 1, 2, 2}};
+        const auto& graded = CorrectedRuns;
         for (int k = 0; k < 3; ++k) {
             const QJsonObject row = table[k].toObject();
             QCOMPARE(row.value("student").toString(), QString(QChar(char16_t(u'А' + k))));
@@ -896,15 +1050,6 @@ private Q_SLOTS:
         QCOMPARE(csv[0].split(',').mid(7, 6),
                  (QStringList{"правильных", "вопросов", "оценка", "правильных по исправленному ключу",
                               "оценка по исправленному ключу", "вопрос 1: ответ"}));
-        QCOMPARE(results("fixed.tst", "fixed.xlsx"), 0);
-        QProcess reader;
-        reader.start("/usr/bin/python3", {KIT_XLSX_CELLS, folder + "/fixed.xlsx"});
-        QVERIFY(reader.waitForFinished(20000));
-        QCOMPARE(reader.exitCode(), 0);
-        const QStringList cells = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
-        QVERIFY(cells.contains("Класс!K1\tstring\tправильных по исправленному ключу\tbold"));
-        QVERIFY(cells.contains("Класс!L1\tstring\tоценка по исправленному ключу\tbold"));
-        QVERIFY(cells.contains("Класс!M1\tstring\tвопрос 1: ответ\tbold"));
         for (int k = 0; k < 3; ++k) {
             const QStringList fields = csv[k + 1].split(',');
             QCOMPARE(fields[2], QString(QChar(char16_t(u'А' + k))));
@@ -916,11 +1061,6 @@ private Q_SLOTS:
             // Whether question 1 was answered right follows the corrected key the score is regraded by.
             const int firstRight = k == 1 ? 0 : 1;
             QCOMPARE(fields[13], QString::number(firstRight));
-            for (const auto& [column, value] :
-                 {std::pair{'H', graded[k].right}, {'J', graded[k].grade}, {'K', graded[k].regradedRight},
-                  {'L', graded[k].regradedGrade}, {'N', firstRight}})
-                QVERIFY2(cells.contains(QStringLiteral("Класс!%1%2\tnumber\t%3").arg(column).arg(k + 2).arg(value)),
-                         qPrintable(QStringLiteral("%1%2 ≠ %3").arg(column).arg(k + 2).arg(value)));
         }
 
         // The listing names the questions regraded and gives the regraded score and grade beside the runner's.
@@ -1002,95 +1142,162 @@ private Q_SLOTS:
         QCOMPARE(lines[1].split(separator).size(), 16);
     }
 
-    // What a spreadsheet reads from the workbook: real types, the header bold and frozen, a name that
-    // reads as a formula kept as text, the filter, the shading of a flagged question, and the test's
-    // figures; read back from the file's own XML.
-    void workbookReadBack() {
+    // What the workbook's own XML says and LibreOffice does not tell when it converts without a
+    // window: the header rows frozen, and the columns' widths in characters (LibreOffice gives them in
+    // inches, from the fonts it has). Where it cannot be written nothing is left, and the status says so.
+    void workbookLayout() {
         Report formula, left;
-        const QString folder = classFolder("workbook", formula, left);
+        const QString folder = classFolder("layout", formula, left);
         const QString out = folder + "/class.xlsx";
         QCOMPARE(results({folder + "/reports", "--test", folder + "/test.tst", "-o", out}), 0);
         QProcess reader;
-        reader.start("/usr/bin/python3", {KIT_XLSX_CELLS, out});
+        reader.start("/usr/bin/python3", {KIT_XLSX_LAYOUT, out});
         QVERIFY(reader.waitForFinished(20000));
         QCOMPARE(reader.exitCode(), 0);
-        QMap<QString, QString> cells;
-        for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-            const qsizetype tab = line.indexOf('\t');
-            cells[line.left(tab)] += (cells.contains(line.left(tab)) ? "|" : "") + line.mid(tab + 1);
-        }
-        // The runs' rows follow the sort by name; each is found by its student.
-        const auto rowOf = [&](const QString& student) {
-            for (const char* r : {"2", "3"})
-                if (cells.value(QStringLiteral("Класс!C") + r) == "string\t" + student)
-                    return QString::fromLatin1(r);
-            return QStringLiteral("?");
-        };
-        const QString f = rowOf(formula.student), l = rowOf(left.student);
-        const QList<std::pair<QString, QString>> expected{
-            {"Класс!frozen", "1"},
-            {"Класс!A1", "string\tтест\tbold"},
-            {"Класс!E1", "string\tначало\tbold"},
-            {"Класс!P1", "string\tвопрос 3: верно\tbold"},
-            {"Класс!autofilter", "A1:P3"},
-            {"Класс!A" + f, "string\tурок.tst"},
-            {"Класс!C" + f, "string\t=HYPERLINK(\"x\")"},
-            {"Класс!E" + f, "date\t2026-12-22 09:00"},
-            {"Класс!F" + f, "date\t2026-12-22 09:05"},
-            {"Класс!G" + f, "string\tда"},
-            {"Класс!H" + f, "number\t2"},
-            {"Класс!I" + f, "number\t3"},
-            {"Класс!J" + f, QStringLiteral("number\t%1").arg(*formula.gradeOf())},
-            {"Класс!K" + f, "number\t1"},
-            {"Класс!M" + f, "number\t2"},
-            {"Класс!N" + f, "number\t0"},
-            {"Класс!G" + l, "string\tнет"},
-            {"Класс!J" + l, ""},
-            {"Класс!K" + l, ""},
-            {"Класс!M" + l, "number\t1"},
-            {"Класс!N" + l, "number\t1"},
-            // Only the finished run counts: question 1 right, question 2 wrong.
-            {"Вопросы!frozen", "1"},
-            {"Вопросы!A1", "string\tвопрос\tbold"},
-            {"Вопросы!A2", "number\t1"},
-            {"Вопросы!B2", "string\tВопрос 1"},
-            {"Вопросы!C2", "number\t1"},
-            {"Вопросы!D2", "number\t1"},
-            {"Вопросы!E2", ""},
-            {"Вопросы!F2", "number\t1"},
-            {"Вопросы!J2", "number\t1"},
-            {"Вопросы!K2", "string\tмало ответов (1)"},
-            {"Вопросы!D3", "number\t0"},
-            {"Вопросы!G3", "number\t1"},
-            {"Вопросы!K3", "string\tмало ответов (1)"},
-            {"Вопросы!A11", "number\t10"}, // every question, asked or not
-            {"Вопросы!K11", "string\tне задавался ни разу"},
-            {"Вопросы!autofilter", "A1:K11"},
-            {"Вопросы!conditional", "A2:K11\t$K2<>\"\""},
-            {"Тест!A2", "string\tтест"},
-            {"Тест!B2", "string\tурок.tst"},
-            {"Тест!B4", "number\t10"},
-            {"Тест!B6", "number\t2"},
-            {"Тест!B7", "number\t1"},
-            // The test as a whole from its one finished run: a mean and a median, no spread.
-            {"Тест!A14", "string\tправильных в среднем"},
-            {"Тест!B14", "number\t2"},
-            {"Тест!B15", "number\t2"},
-            {"Тест!A16", "string\tстандартное отклонение"},
-            {"Тест!B16", ""},
-        };
-        for (const auto& [cell, value] : expected)
-            QVERIFY2(cells.value(cell) == value, qPrintable(cell + ": " + cells.value(cell) + " ≠ " + value));
-        // Every column is as wide as its header at least.
-        QVERIFY2(cells.value("Класс!width").contains("5\t18"), qPrintable(cells.value("Класс!width")));
+        const QStringList facts = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        for (const char* sheet : {"Класс", "Вопросы", "Тест"})
+            QVERIFY2(facts.contains(QStringLiteral("%1!frozen\t1").arg(sheet)), qPrintable(facts.join('\n')));
+        QMap<int, int> widths;
+        for (const QString& fact : facts)
+            if (fact.startsWith("Класс!width\t"))
+                widths[fact.section('\t', 1, 1).toInt()] = fact.section('\t', 2, 2).toInt();
+        // A column as wide as its longest cell, "22.12.2026 09:00" or a header, within what a screen shows.
+        for (const auto& [column, least, most] : {std::tuple{2, 60, 61}, {5, 16, 20}, {11, 15, 20}})
+            QVERIFY2(widths.value(column) >= least && widths.value(column) <= most,
+                     qPrintable(QStringLiteral("column %1: %2").arg(column).arg(widths.value(column))));
 
-        // Where it cannot be written nothing is left, and the status says so.
         QString err;
         QCOMPARE(results({folder + "/reports", "-o", folder + "/missing/class.xlsx"}, &err), 1);
         QVERIFY2(err.contains("missing/class.xlsx: cannot be written"), qPrintable(err));
         QVERIFY(!QFileInfo::exists(folder + "/missing"));
         QCOMPARE(results({folder + "/reports", "-o", out, "--separator", "x"}, &err), 2);
         QVERIFY2(err.contains("--separator takes"), qPrintable(err));
+    }
+
+    // The workbook as a teacher's spreadsheet opens it, LibreOffice headless: every cell's value and
+    // type as written (times as dates, counts and figures as numbers, names as text however they
+    // begin), the header bold, the filters, and the shading of a flagged question. A start of
+    // LibreOffice takes seconds: this runs only when named, as its own CTest entry.
+    void workbookInLibreOffice() {
+        if (!QCoreApplication::arguments().contains(QLatin1String(QTest::currentTestFunction())))
+            QSKIP("runs when named: tst_results_in_libreoffice");
+        Report formula, left;
+        const QString folder = classFolder("libreoffice", formula, left);
+        // Names a spreadsheet would read as a number or formula, in runs left after a question.
+        const QStringList unfinished{"+7 999", "-5", "@SUM(1)"};
+        for (const QString& student : unfinished) {
+            Report r = run(student, {{4, false}}, 10, false, 3);
+            r.testDigest = formula.testDigest;
+            r.host = "=pc2";
+            write(QStringLiteral("libreoffice/reports/more-%1.json").arg(student.size()), toJson(r));
+        }
+        const QString out = folder + "/class.xlsx";
+        QCOMPARE(results({folder + "/reports", "--test", folder + "/test.tst", "-o", out}), 0);
+        // A class regraded by a corrected key: its score and grade beside the runner's.
+        writeCorrectedClass("libreoffice-corrected");
+        const QString corrected = dir.filePath("libreoffice-corrected");
+        const QString regraded = corrected + "/regraded.xlsx";
+        QCOMPARE(results({corrected + "/class", "--test", corrected + "/fixed.tst", "-o", regraded}), 0);
+        QString why;
+        const QList<OpenedBook> books = openedInLibreOffice({out, regraded}, why);
+        QVERIFY2(books.size() == 2, qPrintable(why));
+
+        const auto s = [](const QString& text) { return "string:" + text; };
+        const auto f = [](double value) { return "float:" + QString::number(value); };
+        const auto d = [](const char* when) { return "date:2026-12-22T" + QLatin1String(when); };
+        const auto header = [&](const QStringList& names) {
+            QStringList cells;
+            for (const QString& name : names)
+                cells << "bold " + s(name);
+            return cells;
+        };
+        const OpenedBook& book = books[0];
+        QCOMPARE(book.sheets, (QStringList{"Класс", "Вопросы", "Тест"}));
+        const QString digest = s(formula.testDigest);
+        const QList<QStringList> runs{
+            header({"тест", "sha256", "ученик", "компьютер", "начало", "конец", "закончен", "правильных", "вопросов",
+                    "оценка", "вопрос 1: ответ", "вопрос 1: верно", "вопрос 2: ответ", "вопрос 2: верно",
+                    "вопрос 3: ответ", "вопрос 3: верно", "вопрос 4: ответ", "вопрос 4: верно"}),
+            // By name; a run left after a question has no grade, and no cells for questions it was not asked.
+            {s("урок.tst"), digest, s("+7 999"), s("=pc2"), d("09:00:06"), d("09:05:06"), s("нет"), f(0), f(3), "", "",
+             "", "", "", "", "", f(2), f(0)},
+            {s("урок.tst"), digest, s("-5"), s("=pc2"), d("09:00:02"), d("09:05:02"), s("нет"), f(0), f(3), "", "", "",
+             "", "", "", "", f(2), f(0)},
+            {s("урок.tst"), digest, s("=HYPERLINK(\"x\")"), s("pc1"), d("09:00:15"), d("09:05:15"), s("да"), f(2), f(3),
+             f(3), f(1), f(1), f(2), f(0), f(1), f(1)},
+            {s("урок.tst"), digest, s("@SUM(1)"), s("=pc2"), d("09:00:07"), d("09:05:07"), s("нет"), f(0), f(3), "", "",
+             "", "", "", "", "", f(2), f(0)},
+            {s("урок.tst"), digest, s("Борис"), s("pc1"), d("09:00:05"), d("09:05:05"), s("нет"), f(1), f(3), "", "",
+             "", f(1), f(1)},
+        };
+        // Only the finished run counts: question 1 right, question 2 wrong, question 3 right; every
+        // question is listed, asked or not.
+        QList<QStringList> questions{
+            header({"вопрос", "текст", "задан", "решаемость", "различение", "ответ 1", "ответ 2", "ответ 3", "ответ 4",
+                    "верный", "отметки"}),
+            {f(1), s("Вопрос 1"), f(1), f(1), "", f(1), f(0), f(0), f(0), f(1), s("мало ответов (1)")},
+            {f(2), s("Вопрос 2"), f(1), f(0), "", f(0), f(1), f(0), f(0), f(2), s("мало ответов (1)")},
+            {f(3), s("Вопрос 3"), f(1), f(1), "", f(1), f(0), f(0), f(0), f(3), s("мало ответов (1)")},
+        };
+        for (int k = 4; k <= 10; ++k)
+            questions.append({f(k), s(QStringLiteral("Вопрос %1").arg(k)), f(0), "", "", f(0), f(0), f(0), f(0),
+                              f((k - 1) % 4 + 1), s("не задавался ни разу")});
+        // The test as a whole from its one finished run: a mean and a median, no spread.
+        const QList<QStringList> test{
+            header({"показатель", "значение"}),
+            {s("тест"), s("урок.tst")},
+            {s("sha256"), digest},
+            {s("вопросов в тесте"), f(10)},
+            {s("задаётся"), f(3)},
+            {s("работ"), f(5)},
+            {s("закончено"), f(1)},
+            {s("оценка 0"), f(0)},
+            {s("оценка 1"), f(0)},
+            {s("оценка 2"), f(0)},
+            {s("оценка 3"), f(1)},
+            {s("оценка 4"), f(0)},
+            {s("оценка 5"), f(0)},
+            {s("правильных в среднем"), f(2)},
+            {s("медиана"), f(2)},
+            {s("стандартное отклонение")},
+            {s("коэффициент внутренней согласованности, %")},
+            {s("коэффициент ошибки, %")},
+            {s("стандартная ошибка")},
+        };
+        const struct {
+            const char* name;
+            const QList<QStringList>& rows;
+            const char* filter;
+            QStringList conditional;
+        } sheets[] = {{"Класс", runs, "A1:R6", {}},
+                      {"Вопросы", questions, "A1:K11", {"A2:K11\tformula-is([.$K2]<>\"\")\t#ffe0b2"}},
+                      {"Тест", test, "A1:B19", {}}};
+        for (const auto& sheet : sheets) {
+            const OpenedSheet& opened = book.sheet[sheet.name];
+            QCOMPARE(opened.rows.size(), sheet.rows.size());
+            for (qsizetype r = 0; r < sheet.rows.size(); ++r)
+                QVERIFY2(opened.rows[r] == sheet.rows[r],
+                         qPrintable(QStringLiteral("%1 row %2:\n  %3\n≠ %4")
+                                        .arg(sheet.name)
+                                        .arg(r + 1)
+                                        .arg(opened.rows[r].join(" | "), sheet.rows[r].join(" | "))));
+            QCOMPARE(opened.autofilter, QString::fromLatin1(sheet.filter));
+            QCOMPARE(opened.conditional, sheet.conditional);
+        }
+
+        // Regraded, the runner's score and grade, then the corrected key's, then the answers.
+        const QList<QStringList>& regradedRuns = books[1].sheet["Класс"].rows;
+        QCOMPARE(regradedRuns.size(), 4);
+        QCOMPARE(regradedRuns[0].mid(9, 4), header({"оценка", "правильных по исправленному ключу",
+                                                    "оценка по исправленному ключу", "вопрос 1: ответ"}));
+        for (int k = 0; k < 3; ++k) {
+            const auto& graded = CorrectedRuns[k];
+            QCOMPARE(regradedRuns[k + 1][2], s(QString(QChar(char16_t(u'А' + k)))));
+            QCOMPARE(regradedRuns[k + 1].mid(7, 5), (QStringList{f(graded.right), f(4), f(graded.grade),
+                                                                 f(graded.regradedRight), f(graded.regradedGrade)}));
+            // Whether question 1 was answered right follows the corrected key.
+            QCOMPARE(regradedRuns[k + 1][13], f(k == 1 ? 0 : 1));
+        }
     }
 
     // On paper: the class sorted by name, the grades, and each question with its figures and marks.
