@@ -217,7 +217,7 @@ QList<OpenedBook> openedInLibreOffice(const QStringList& workbooks, QString& why
                              "-env:UserInstallation=" + QUrl::fromLocalFile(folder.filePath("profile")).toString(),
                              "--convert-to", "fods", "--outdir", folder.path()} +
                      workbooks);
-    if (!office.waitForFinished(60000) || office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0) {
+    if (!office.waitForFinished(45000) || office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0) {
         why = QStringLiteral("%1 (scripts/deps installs it): %2 %3")
                   .arg(KIT_SOFFICE, office.errorString(), QString::fromUtf8(office.readAll()));
         return {};

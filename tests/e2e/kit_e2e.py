@@ -768,8 +768,9 @@ def scenario_take_as_a_student(d, folder):
 
 def scenario_take_from_the_file_manager(d, folder):
     """korvane-take as a double-click starts it on a Russian desktop, without a terminal: a broken file
-    is explained in a message box read over AT-SPI; with results on, a window asks the student's name,
-    and the real runner's report lands in the class's folder."""
+    is explained in a message box read over AT-SPI; with results on, a window asks the student's name:
+    cancelled, no runner starts and nothing is written; given, the real runner's report lands in the
+    class's folder."""
     # Russian as a desktop asks for it; by LANGUAGE, since a locale the system does not have installed
     # (ru_RU.UTF-8 here) would make Qt write the window's title for X in the wrong encoding.
     russian = {"LANGUAGE": "ru"}
@@ -790,6 +791,28 @@ def scenario_take_from_the_file_manager(d, folder):
     os.mkdir(results)
     test = os.path.join(folder, "тест.tst")
     write(test, numbered_test(6, 3))
+    # Cancelled, from a copy of the installed korvane-take and its translations whose runner is the
+    # stand-in, marking that it was started.
+    tree = os.path.join(folder, "tree")
+    os.makedirs(os.path.join(tree, "bin"))
+    os.makedirs(os.path.join(tree, "libexec", "korvane"))
+    shutil.copy(os.path.join(d.bin_dir, "korvane-take"), os.path.join(tree, "bin"))
+    shutil.copytree(os.path.join(d.bin_dir, "..", "share", "korvane"), os.path.join(tree, "share", "korvane"))
+    stand_in = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support",
+                            "runner-stand-in.sh")
+    started = os.path.join(folder, "runner started")
+    runner = os.path.join(tree, "libexec", "korvane", "test")
+    write(runner, f'#!/bin/sh\n: > "{started}"\nexec "{stand_in}" "$@"\n'.encode())
+    os.chmod(runner, 0o755)
+    take = d.run([os.path.join(tree, "bin", "korvane-take"), "--results", results, test], folder,
+                 env={"TMPDIR": scratch, **russian})
+    d.focus(d.window("Тест «тест.tst»"))
+    d.key("Escape")
+    check(ended(take) == 0, f"a cancelled name: korvane-take ended with {take.returncode}: {take.stderr.read()!r}")
+    check(not os.path.exists(started), "a cancelled name started the runner")
+    check(os.listdir(results) == [] and os.listdir(scratch) == [],
+          f"a cancelled name left {os.listdir(results)} and {os.listdir(scratch)}")
+
     take = d.start("korvane-take", folder, "--results", results, test, env={"TMPDIR": scratch, **russian})
     app = d.application("korvane-take")
     field = d.find(app, "text", None)
