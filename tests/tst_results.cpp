@@ -6,6 +6,7 @@
 #include "ResultsPdf.h"
 #include "TestRun.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,7 +125,10 @@ OpenedBook openedBook(const QByteArray& fods) {
             ends << end.mid(end.lastIndexOf(u'.') + 1).toString();
         return ends.join(u':');
     };
-    QXmlStreamReader xml(fods);
+    QBuffer buffer;
+    buffer.setData(fods);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&buffer);
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         const QStringView name = xml.qualifiedName();
@@ -218,7 +222,7 @@ QList<OpenedBook> openedInLibreOffice(const QStringList& workbooks, QString& why
                              "--convert-to", "fods", "--outdir", folder.path()} +
                      workbooks);
     if (!office.waitForFinished(45000) || office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0) {
-        why = QStringLiteral("%1 (scripts/deps installs it): %2 %3")
+        why = QStringLiteral("LibreOffice (%1; scripts/deps installs it) did not convert: %2 %3")
                   .arg(KIT_SOFFICE, office.errorString(), QString::fromUtf8(office.readAll()));
         return {};
     }
