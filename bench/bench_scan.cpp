@@ -4,7 +4,8 @@
 // or "no answer", that is not the truth) and the share sent to review. Speed: sheets a second on one
 // core at 200 dpi, against decoding the same PNG and JPEG files alone, in the same run.
 //
-// Usage: bench_scan [SHEETS]   (default 60 sheets of 60 rows for each kind of scan)
+// Usage: bench_scan [SHEETS [SEED]]   (default 60 sheets of 60 rows for each kind of scan, seed 2026;
+// the reader's levels were chosen on seed 2026, so report another seed beside it)
 
 #include "AnswerSheet.h"
 #include "PdfFormat.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
         test.questions.push_back({QStringLiteral("Вопрос %1").arg(k),
                                   {QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в"), QStringLiteral("г")},
                                   1 + k % 4});
-    std::mt19937 random(2026);
+    const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2026;
+    std::mt19937 random(seed);
     PdfOptions options{QStringLiteral("Бенчмарк"), 1, 0, true, true, MaxPdfPages, QString(64, 'b'), {}};
     const std::optional<QByteArray> pdf = writePdf(test, options, random);
     const QString pdfPath = dir.filePath("sheets.pdf");
@@ -139,8 +141,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("Accuracy, %d sheets of %d rows for each kind of scan (150, 200 and 300 dpi in turn):\n", sheets,
-                sheet::SlotsPerPage);
+    std::printf("Accuracy, seed %u, %d sheets of %d rows for each kind of scan (150, 200 and 300 dpi in turn):\n",
+                seed, sheets, sheet::SlotsPerPage);
     std::printf("%-11s %-7s %6s %15s %10s\n", "scan", "fill", "rows", "silent misread", "to review");
     for (const auto& [kind, fillsOf] : byKind) {
         Tally all, byRule;
@@ -158,6 +160,11 @@ int main(int argc, char** argv) {
                     100.0 * byRule.review / std::max(1, byRule.rows));
         std::printf("%-11s %-7s %6d %15d %9.1f%%   sheets refused: %d\n", qPrintable(kind), "all", all.rows,
                     all.misreads, 100.0 * all.review / std::max(1, all.rows), refused[kind]);
+        // A refused sheet goes to review whole.
+        const int refusedRows = refused[kind] * sheet::SlotsPerPage;
+        std::printf("%-11s %-7s %6d %15d %9.1f%%   (the refused sheets' rows counted as sent to review)\n",
+                    qPrintable(kind), "all+ref", all.rows + refusedRows, all.misreads,
+                    100.0 * (all.review + refusedRows) / std::max(1, all.rows + refusedRows));
     }
 
     // Speed: the same sheet, marked, as a scanner's PNG and as a JPEG, at 200 dpi.

@@ -173,64 +173,109 @@ double meanInCircle(const cv::Mat& image, cv::Point2f centre, double radius) {
     return n > 0 ? sum / n : 255;
 }
 
+// What an empty bubble of each letter measures on a sheet, of `field`: the median over the rows in
+// which that bubble is not the darkest, as most of them are empty. At most `cap`, which an empty
+// bubble never reaches: a sheet of a few rows each with two marks passes no mark off as empty.
+constexpr double MaxEmptyDarkness = 0.2, MaxEmptyInk = 0.04;
+std::array<double, 4> emptyLevels(const std::vector<RowReading>& rows, std::array<double, 4> RowReading::*field,
+                                  double cap) {
+    std::array<std::vector<double>, 4> samples;
+    for (const RowReading& row : rows) {
+        const auto darkest = std::max_element(row.darkness.begin(), row.darkness.end()) - row.darkness.begin();
+        for (std::size_t n = 0; n < 4; ++n)
+            if (std::ptrdiff_t(n) != darkest)
+                samples[n].push_back((row.*field)[n]);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    std::array<double, 4> out{};
+    std::vector<double> known;
+    for (std::size_t n = 0; n < 4; ++n)
+        if (!samples[n].empty())
+            known.push_back(out[n] = std::min(cap, median(samples[n])));
+    // A letter darkest in every row, as on a sheet of one row, takes the others' level.
+    for (std::size_t n = 0; n < 4; ++n)
+        if (samples[n].empty())
+            out[n] = known.empty() ? 0 : median(known);
+    return out;
+}
+
 } // namespace
 
 namespace {
 
-enum class Bubble { Empty, Unclear, Filled };
+enum class Bubble { Clean, Trace, Unclear, Marked, Filled };
 Bubble bubbleState(const RowReading& row, int n) {
-    const double d = row.darkness[std::size_t(n)];
-    return d >= FilledAtLeast                                      ? Bubble::Filled
-           : d > EmptyAtMost || row.ink[std::size_t(n)] > InkAtMost ? Bubble::Unclear
-                                                                    : Bubble::Empty;
+    const double d = row.darkness[std::size_t(n)], ink = row.ink[std::size_t(n)];
+    if (d >= FilledAtLeast)
+        return Bubble::Filled;
+    if (d >= MarkedAtLeast || ink >= StrokeAtLeast)
+        return Bubble::Marked;
+    if (ink <= InkAtMost)
+        return d <= CleanAtMost ? Bubble::Clean : d <= TraceAtMost ? Bubble::Trace : Bubble::Unclear;
+    return Bubble::Unclear;
 }
 
 } // namespace
 
 void judgeRow(RowReading& row) {
-    int filled = 0, unclear = 0;
+    int marked = 0, traces = 0, unclear = 0, filled = 0;
+    row.bubble = -1;
     for (int n = 0; n < 4; ++n) {
-        const Bubble b = bubbleState(row, n);
-        if (b == Bubble::Filled) {
+        switch (bubbleState(row, n)) {
+        case Bubble::Filled:
             ++filled;
+            [[fallthrough]];
+        case Bubble::Marked:
+            ++marked;
             row.bubble = n;
-        } else if (b == Bubble::Unclear) {
+            break;
+        case Bubble::Trace:
+            ++traces;
+            break;
+        case Bubble::Unclear:
             ++unclear;
+            break;
+        case Bubble::Clean:
+            break;
         }
     }
-    if (filled > 1 || unclear > 0) {
+    // A trace beside a filled bubble is a mark erased for it; alone, or beside a mark that is not
+    // filled, it may be a faint mark as well.
+    const char* reason = unclear > 0 || (traces > 0 && marked == 0) ? "a faint mark"
+                         : marked > 1                               ? "more than one bubble marked"
+                         : traces > 0 && filled == 0                ? "a light mark beside an erased one"
+                                                                    : nullptr;
+    if (reason) {
         row.state = RowReading::State::Review;
         row.bubble = -1;
-        row.reason = filled > 1 ? QLatin1String("more than one bubble filled") : QLatin1String("a faint mark");
+        row.reason = QLatin1String(reason);
     } else {
-        row.state = filled == 1 ? RowReading::State::Answer : RowReading::State::NoAnswer;
-        if (filled == 0)
-            row.bubble = -1;
+        row.state = marked == 1 ? RowReading::State::Answer : RowReading::State::NoAnswer;
     }
 }
 
 QString describeRow(const RowReading& row) {
-    QStringList filled, faint;
+    std::array<QStringList, 3> letters; // filled, marked, faint
     for (int n = 0; n < 4; ++n) {
         const Bubble b = bubbleState(row, n);
-        if (b == Bubble::Filled)
-            filled << sheet::letter(n);
-        else if (b == Bubble::Unclear)
-            faint << sheet::letter(n);
+        if (b != Bubble::Clean)
+            letters[b == Bubble::Filled ? 0 : b == Bubble::Marked ? 1 : 2] << sheet::letter(n);
     }
-    const auto list = [](const QStringList& letters) {
-        return letters.size() == 1 ? letters.front()
-                                   : letters.mid(0, letters.size() - 1).join(QStringLiteral(", ")) +
-                                         QStringLiteral(" и ") + letters.back();
+    const auto list = [](const QStringList& l) {
+        return l.size() == 1 ? l.front()
+                             : l.mid(0, l.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" и ") + l.back();
     };
+    static const std::array<std::pair<QString, QString>, 3> words{
+        std::pair{QStringLiteral("кружок %1 закрашен"), QStringLiteral("кружки %1 закрашены")},
+        std::pair{QStringLiteral("кружок %1 отмечен"), QStringLiteral("кружки %1 отмечены")},
+        std::pair{QStringLiteral("кружок %1 закрашен слабо"), QStringLiteral("кружки %1 закрашены слабо")}};
     QStringList parts;
-    if (!filled.isEmpty())
-        parts << (filled.size() == 1 ? QStringLiteral("кружок %1 закрашен") : QStringLiteral("кружки %1 закрашены"))
-                     .arg(list(filled));
-    if (!faint.isEmpty())
-        parts << (faint.size() == 1 ? QStringLiteral("кружок %1 закрашен слабо")
-                                    : QStringLiteral("кружки %1 закрашены слабо"))
-                     .arg(list(faint));
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!letters[k].isEmpty())
+            parts << (letters[k].size() == 1 ? words[k].first : words[k].second).arg(list(letters[k]));
     return parts.isEmpty() ? QStringLiteral("все кружки пусты") : parts.join(QStringLiteral(", "));
 }
 
@@ -296,8 +341,17 @@ SheetReading readSheet(const cv::Mat& grey) {
             row.darkness[std::size_t(n)] = std::clamp((paper - m.mean) / range, 0.0, 1.0);
             row.ink[std::size_t(n)] = m.ink;
         }
-        judgeRow(row);
         reading.rows.push_back(row);
+    }
+    // Less what an empty bubble of the same letter measures here.
+    const std::array<double, 4> emptyDarkness = emptyLevels(reading.rows, &RowReading::darkness, MaxEmptyDarkness);
+    const std::array<double, 4> emptyInk = emptyLevels(reading.rows, &RowReading::ink, MaxEmptyInk);
+    for (RowReading& row : reading.rows) {
+        for (std::size_t n = 0; n < 4; ++n) {
+            row.darkness[n] = std::max(0.0, row.darkness[n] - emptyDarkness[n]);
+            row.ink[n] = std::max(0.0, row.ink[n] - emptyInk[n]);
+        }
+        judgeRow(row);
     }
     return reading;
 }

@@ -12,17 +12,25 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-// Darkness 0 is the sheet's paper, 1 its ink (the corner marks). At most Empty is a bubble left
-// empty (its printed letter, an erased mark), at least Filled a filled one; between is not clear.
-// A tick or a line through a bubble darkens it little on the whole, but its strokes are ink: a
-// bubble is empty only when, around its letter, hardly any pixel is as dark as ink (InkAtMost).
-inline constexpr double EmptyAtMost = 0.27, FilledAtLeast = 0.5, InkAtMost = 0.04;
+// What is measured of a bubble counts from the sheet's own levels: darkness 0 is its paper, 1 its
+// ink (the corner marks), and an empty bubble of the same letter elsewhere on the sheet is taken
+// away, so its printed letter and outline, blur and the scanner's contrast count for nothing.
+// Darkness is that of the bubble's inside on the whole; ink the share of the ring around its letter
+// that is as dark as ink. A full bubble or one 60 % filled comes to about 0.6 to 0.8, a tick or a
+// cross to 0.15 to 0.35 with a quarter of the ring inked, a light pencil mark to 0.25 uniformly
+// grey, an erased mark to 0.02 to 0.09, an empty bubble within 0.03 of nothing.
+// A bubble is filled from FilledAtLeast; marked (a tick, a cross, a light pencil mark) from
+// MarkedAtLeast, or when strokes of ink cover StrokeAtLeast of its ring; clean up to CleanAtMost
+// with at most InkAtMost of ink; the trace of an erased mark up to TraceAtMost without ink; and
+// anything else is not clear.
+inline constexpr double FilledAtLeast = 0.4, MarkedAtLeast = 0.18, StrokeAtLeast = 0.12;
+inline constexpr double CleanAtMost = 0.05, TraceAtMost = 0.15, InkAtMost = 0.04;
 
 struct RowReading {
     int slot = 0;                  // on the page, 0..SlotsPerPage-1
     int number = 0;                // as printed, from 1
-    std::array<double, 4> darkness{};
-    std::array<double, 4> ink{}; // the share of the ring around the letter that is as dark as ink
+    std::array<double, 4> darkness{}; // as above: what an empty bubble of its letter has taken away
+    std::array<double, 4> ink{};
     enum class State { Answer, NoAnswer, Review } state = State::NoAnswer;
     int bubble = -1;               // 0..3 for an answer
     QString reason;                // why it goes to review
@@ -43,7 +51,8 @@ inline constexpr double ScanScale = 5;
 // Reads a page given as 8-bit grey.
 [[nodiscard]] SheetReading readSheet(const cv::Mat& grey);
 
-// The state of a row from its four darknesses, and why when it goes to review.
+// The state of a row from what was measured of its bubbles, and why when it goes to review. One
+// bubble filled is the answer beside traces of erased marks; one only marked, beside clean ones.
 void judgeRow(RowReading& row);
 
 // What was measured, as a person is told it: "кружки А и В закрашены", "кружок Б закрашен слабо".
