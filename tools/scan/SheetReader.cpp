@@ -20,6 +20,35 @@ cv::Point2f centreOf(const Box& b, double scale) {
     return {float(b.centreX() * scale), float(b.centreY() * scale)};
 }
 
+// A corner mark's centre to a fraction of a pixel of the scan, from a guess at the coarse copy: the
+// centre of the pixels darker than halfway between ink and paper, in a window a little larger than
+// the mark. Bubbles are measured where the marks say; a pixel off at 50 dpi is half a millimetre.
+cv::Point2f refineMark(const cv::Mat& grey, cv::Point2f guess, double side) {
+    const int half = int(side * 0.8);
+    const cv::Rect window = cv::Rect(int(guess.x) - half, int(guess.y) - half, 2 * half + 1, 2 * half + 1) &
+                            cv::Rect(0, 0, grey.cols, grey.rows);
+    if (window.area() == 0)
+        return guess;
+    const cv::Mat part = grey(window);
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < part.rows; ++y)
+        for (const std::uint8_t* p = part.ptr(y); p != part.ptr(y) + part.cols; ++p)
+            ++histogram[*p];
+    const auto level = [&](double share) {
+        int seen = 0;
+        for (int v = 0; v < 256; ++v)
+            if ((seen += histogram[std::size_t(v)]) >= share * window.area())
+                return v;
+        return 255;
+    };
+    cv::Mat dark;
+    cv::threshold(part, dark, (level(0.1) + level(0.9)) / 2.0, 255, cv::THRESH_BINARY_INV);
+    const cv::Moments m = cv::moments(dark, true);
+    if (m.m00 < side * side * 0.3)
+        return guess;
+    return {float(window.x + m.m10 / m.m00), float(window.y + m.m01 / m.m00)};
+}
+
 // The four corner marks in `grey`, as top left, top right, bottom left, bottom right of the image,
 // or nothing. Looked for on a copy of 50 to 100 dpi: solid squares, of about the size a page filling
 // the image gives them, each the one nearest its corner of the image.
@@ -27,7 +56,6 @@ std::optional<std::array<cv::Point2f, 4>> findMarks(const cv::Mat& grey) {
     // By a whole factor, to a long side of 600 to 1200 pixels: a linear resize, much cheaper than
     // averaging, leaves squares of this size as solid as they are.
     const int factor = std::max(1, std::max(grey.cols, grey.rows) / 600);
-    const double shrink = 1.0 / factor;
     cv::Mat small;
     cv::resize(grey, small, cv::Size(grey.cols / factor, grey.rows / factor), 0, 0, cv::INTER_LINEAR);
     // Pixels a millimetre, were the page's long side the image's.
@@ -72,7 +100,8 @@ std::optional<std::array<cv::Point2f, 4>> findMarks(const cv::Mat& grey) {
         // Within the corner's quarter of the image.
         if (std::abs(nearest->x - corners[c].x) > small.cols / 2.0 || std::abs(nearest->y - corners[c].y) > small.rows / 2.0)
             return std::nullopt;
-        marks[c] = *nearest / float(shrink);
+        marks[c] = refineMark(grey, (*nearest + cv::Point2f(0.5f, 0.5f)) * float(factor) - cv::Point2f(0.5f, 0.5f),
+                              side * factor);
     }
     // A page's marks lie at the corners of a rectangle of its proportions, however it was turned.
     const auto length = [&](int a, int b) { return double(cv::norm(marks[std::size_t(a)] - marks[std::size_t(b)])); };
