@@ -119,18 +119,20 @@ std::optional<std::array<cv::Point2f, 4>> findMarks(const cv::Mat& grey) {
     return std::nullopt;
 }
 
-// The page straightened at `scale` pixels a millimetre, the marks taken as the page's corners in the
-// order given.
-cv::Mat straighten(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks, double scale, const Box& region) {
+// The page straightened at `scale` pixels a millimetre into `out`, which shows the page from
+// `origin` (millimetres) on, the marks taken as the page's corners in the order given.
+void straightenInto(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks, double scale, cv::Point2d origin,
+                    cv::Mat& out) {
     std::array<cv::Point2f, 4> target;
-    for (int c = 0; c < 4; ++c) {
-        const cv::Point2f p = centreOf(sheet::cornerMark(c), scale);
-        target[std::size_t(c)] = p - cv::Point2f(float(region.x * scale), float(region.y * scale));
-    }
+    for (int c = 0; c < 4; ++c)
+        target[std::size_t(c)] = centreOf(sheet::cornerMark(c), scale) - cv::Point2f(origin * scale);
     const cv::Mat transform = cv::getPerspectiveTransform(marks.data(), target.data());
-    cv::Mat out;
-    cv::warpPerspective(grey, out, transform, cv::Size(int(region.width * scale), int(region.height * scale)),
-                        cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    // Written in place: `out` may be a part of a larger image.
+    cv::warpPerspective(grey, out, transform, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+}
+cv::Mat straighten(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks, double scale, const Box& region) {
+    cv::Mat out(int(region.height * scale), int(region.width * scale), CV_8U);
+    straightenInto(grey, marks, scale, {region.x, region.y}, out);
     return out;
 }
 
@@ -332,8 +334,17 @@ SheetReading readSheet(const cv::Mat& grey) {
     const int rows = std::min(int(code->positions.size()), sheet::RowsPerColumn);
     const Box first = sheet::rowBox(0), last = sheet::rowBox(rows - 1);
     reading.bandTop = first.y - 1;
-    reading.straight = straighten(grey, marks, ScanScale,
-                                  {0, reading.bandTop, sheet::PageWidth, last.y + last.height + 1 - reading.bandTop});
+    const double bandHeight = last.y + last.height + 1 - reading.bandTop;
+    reading.straight = cv::Mat(int(bandHeight * ScanScale), int(sheet::PageWidth * ScanScale), CV_8U, cv::Scalar(255));
+    // Of the band, only the columns' rows: what lies between them is never looked at.
+    for (int column = 0; column * sheet::RowsPerColumn < int(code->positions.size()); ++column) {
+        const Box b = sheet::rowBox(column * sheet::RowsPerColumn);
+        const cv::Rect part = cv::Rect(int(b.x * ScanScale), 0, int(std::ceil(b.width * ScanScale)) + 1,
+                                       reading.straight.rows) &
+                              cv::Rect(0, 0, reading.straight.cols, reading.straight.rows);
+        cv::Mat into = reading.straight(part);
+        straightenInto(grey, marks, ScanScale, {part.x / ScanScale, reading.bandTop}, into);
+    }
     const cv::Mat& page = reading.straight;
     const auto place = [&reading](const Box& b) {
         return cv::Rect(int(b.x * ScanScale), int((b.y - reading.bandTop) * ScanScale), int(b.width * ScanScale),
