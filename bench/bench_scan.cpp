@@ -134,10 +134,8 @@ int main(int argc, char** argv) {
             for (const RowReading& row : reading.rows) {
                 Tally& t = byKind[kind][fills[std::size_t(row.slot)]];
                 ++t.rows;
-                if (row.state == RowReading::State::Review) {
+                if (row.state == RowReading::State::Review)
                     ++t.review;
-                    if (qEnvironmentVariableIsSet("DBG")) std::printf("DBG %s s%d %gdpi slot %d %s truth %d: %s | %.3f/%.3f %.3f/%.3f %.3f/%.3f %.3f/%.3f\n", qPrintable(kind), s, dpi, row.slot, qPrintable(fills[std::size_t(row.slot)]), truth[std::size_t(row.slot)], qPrintable(row.reason), row.darkness[0], row.ink[0], row.darkness[1], row.ink[1], row.darkness[2], row.ink[2], row.darkness[3], row.ink[3]);
-                }
                 else if ((row.state == RowReading::State::Answer ? row.bubble : -1) != truth[std::size_t(row.slot)])
                     ++t.misreads;
             }

@@ -119,13 +119,19 @@ private Q_SLOTS:
         // erased В beside a full Г, a cross on А, a tick on В, full А, full Б.
         const QString marks = "0:0:full 1:1:60 2:2:full 4:3:full 5:0:full 5:1:full 6:1:light 7:2:erased 7:3:full "
                               "8:0:cross 9:2:tick 10:0:full 11:1:full";
-        const QString expected = "012-3??3??01";
+        const QString expected = "012-3?130201";
+        // An erased mark alone, or beside a mark that is not filled, or two marks: not clear.
+        const QString erased = "0:1:erased 1:0:light 1:2:erased 2:3:tick 2:0:erased 3:1:60 3:3:erased "
+                               "4:0:tick 4:2:full 5:1:light 5:3:light 6:2:cross 6:1:tick";
+        const QString erasedExpected = QStringLiteral("???1???") + "-----";
+        const Distortion photo{-5, 3, 0.85, 0.015, 6, 1.0, 50, 0.45, false, false, 90};
         QTest::newRow("clean, 200 dpi") << 200.0 << Distortion{} << marks << expected;
         QTest::newRow("150 dpi, turned 2°, shifted") << 150.0 << Distortion{2, 3, 0.98} << marks << expected;
         QTest::newRow("300 dpi, upside down") << 300.0 << Distortion{0.5, 1, 1, 0, 0, 0, 0, 0, true} << marks << expected;
         QTest::newRow("200 dpi, on its side") << 200.0 << Distortion{1, 0, 1, 0, 0, 0, 0, 0, false, true} << marks << expected;
-        QTest::newRow("photo: -5°, perspective, uneven light, noise, blur, JPEG 50")
-            << 200.0 << Distortion{-5, 3, 0.85, 0.015, 6, 1.0, 50, 0.45, false, false, 90} << marks << expected;
+        QTest::newRow("photo: -5°, perspective, uneven light, noise, blur, JPEG 50") << 200.0 << photo << marks << expected;
+        QTest::newRow("erased marks, clean, 150 dpi") << 150.0 << Distortion{} << erased << erasedExpected;
+        QTest::newRow("erased marks, photo, 300 dpi") << 300.0 << photo << erased << erasedExpected;
     }
     void readsBackWhatWasMarked() {
         QFETCH(double, dpi);
@@ -139,30 +145,44 @@ private Q_SLOTS:
         QCOMPARE(int(reading.code.positions.size()), Questions);
         QString measured;
         for (const RowReading& row : reading.rows)
-            measured += QStringLiteral("%1:%2/%3/%4/%5 ").arg(row.number).arg(row.darkness[0], 0, 'f', 2).arg(row.darkness[1], 0, 'f', 2).arg(row.darkness[2], 0, 'f', 2).arg(row.darkness[3], 0, 'f', 2);
+            for (int n = 0; n < 4; ++n)
+                measured += QStringLiteral("%1%2:%3/%4 ").arg(n == 0 ? QStringLiteral("| %1 ").arg(row.number) : QString()).arg(n).arg(row.darkness[std::size_t(n)], 0, 'f', 2).arg(row.ink[std::size_t(n)], 0, 'f', 2);
         QVERIFY2(readingText(reading) == expected, qPrintable(readingText(reading) + " " + measured));
     }
 
-    // The rule of a row from its four darknesses, at the edges of the uncertain band.
+    // The rule of a row from what was measured of bubbles А and Б (В and Г clean), at the edges of
+    // the levels.
     void rowRules_data() {
         QTest::addColumn<double>("a");
+        QTest::addColumn<double>("inkA");
         QTest::addColumn<double>("b");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("described");
-        QTest::newRow("one filled") << 0.9 << 0.05 << "0" << "кружок А закрашен";
-        QTest::newRow("all empty") << EmptyAtMost << 0.0 << "-" << "все кружки пусты";
-        QTest::newRow("just past empty") << EmptyAtMost + 0.01 << 0.0 << "?" << "кружок А закрашен слабо";
-        QTest::newRow("just short of filled") << FilledAtLeast - 0.01 << 0.0 << "?" << "кружок А закрашен слабо";
-        QTest::newRow("two filled") << 0.9 << FilledAtLeast << "?" << "кружки А и Б закрашены";
-        QTest::newRow("filled and faint") << 0.9 << 0.35 << "?" << "кружок А закрашен, кружок Б закрашен слабо";
+        QTest::newRow("one filled") << 0.7 << 0.8 << 0.01 << "0" << "кружок А закрашен";
+        QTest::newRow("all clean") << CleanAtMost << InkAtMost << 0.0 << "-" << "все кружки пусты";
+        QTest::newRow("a trace alone") << CleanAtMost + 0.01 << 0.0 << 0.0 << "?" << "кружок А закрашен слабо";
+        QTest::newRow("a little ink alone") << 0.0 << InkAtMost + 0.01 << 0.0 << "?" << "кружок А закрашен слабо";
+        QTest::newRow("light mark alone") << MarkedAtLeast << 0.0 << 0.0 << "0" << "кружок А отмечен";
+        QTest::newRow("just short of marked") << MarkedAtLeast - 0.01 << 0.0 << 0.0 << "?" << "кружок А закрашен слабо";
+        QTest::newRow("strokes of ink, little dark") << 0.1 << StrokeAtLeast << 0.0 << "0" << "кружок А отмечен";
+        QTest::newRow("filled beside a trace") << FilledAtLeast << 0.5 << TraceAtMost << "0"
+                                               << "кружок А закрашен, кружок Б закрашен слабо";
+        QTest::newRow("filled beside more than a trace") << 0.7 << 0.8 << TraceAtMost + 0.01 << "?"
+                                                         << "кружок А закрашен, кружок Б закрашен слабо";
+        QTest::newRow("marked beside a trace") << FilledAtLeast - 0.01 << 0.3 << CleanAtMost + 0.01 << "?"
+                                               << "кружок А отмечен, кружок Б закрашен слабо";
+        QTest::newRow("filled and marked") << 0.7 << 0.8 << MarkedAtLeast << "?" << "кружок А закрашен, кружок Б отмечен";
+        QTest::newRow("two filled") << 0.7 << 0.8 << FilledAtLeast << "?" << "кружки А и Б закрашены";
     }
     void rowRules() {
         QFETCH(double, a);
+        QFETCH(double, inkA);
         QFETCH(double, b);
         QFETCH(QString, expected);
         QFETCH(QString, described);
         RowReading row;
         row.darkness = {a, b, 0.02, 0.02};
+        row.ink = {inkA, 0, 0, 0};
         judgeRow(row);
         SheetReading reading;
         reading.rows.push_back(row);
@@ -548,7 +568,7 @@ private Q_SLOTS:
     // The teacher decides by keyboard: 1–4 or 0, then Enter; the crop is described as measured.
     void reviewWindowByKeyboard() {
         const QString results = folder("window");
-        const QString scan = writePng(marked(pdfPath, 200, "0:1:full 0:3:full 1:2:light"), "window.png");
+        const QString scan = writePng(marked(pdfPath, 200, "0:1:full 0:3:full 1:2:erased"), "window.png");
         QString why;
         const std::optional<ScanTest> test = loadScanTest(testPath, why);
         {

@@ -205,9 +205,11 @@ double meanInCircle(const cv::Mat& image, cv::Point2f centre, double radius) {
 }
 
 // What an empty bubble of each letter measures on a sheet, of `field`: the median over the rows in
-// which that bubble is not the darkest, as most of them are empty. At most `cap`, which an empty
-// bubble never reaches: a sheet of a few rows each with two marks passes no mark off as empty.
+// which that bubble is not the darkest, as most of them are empty. Never more than `cap`, which an
+// empty bubble does not reach, and on a sheet of a few rows the lowest letter's: there the median
+// may be a second mark or an erased one, which would then be taken for nothing.
 constexpr double MaxEmptyDarkness = 0.2, MaxEmptyInk = 0.04;
+constexpr std::size_t FewRows = 4;
 std::array<double, 4> emptyLevels(const std::vector<RowReading>& rows, std::array<double, 4> RowReading::*field,
                                   double cap) {
     std::array<std::vector<double>, 4> samples;
@@ -217,19 +219,20 @@ std::array<double, 4> emptyLevels(const std::vector<RowReading>& rows, std::arra
             if (std::ptrdiff_t(n) != darkest)
                 samples[n].push_back((row.*field)[n]);
     }
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
+    std::array<double, 4> median{cap, cap, cap, cap};
+    for (std::size_t n = 0; n < 4; ++n) {
+        std::vector<double>& v = samples[n];
+        if (v.empty())
+            continue;
+        // The lower of the two middle ones.
+        const auto middle = v.begin() + std::ptrdiff_t((v.size() - 1) / 2);
+        std::nth_element(v.begin(), middle, v.end());
+        median[n] = std::min(cap, *middle);
+    }
+    const double lowest = *std::min_element(median.begin(), median.end());
     std::array<double, 4> out{};
-    std::vector<double> known;
     for (std::size_t n = 0; n < 4; ++n)
-        if (!samples[n].empty())
-            known.push_back(out[n] = std::min(cap, median(samples[n])));
-    // A letter darkest in every row, as on a sheet of one row, takes the others' level.
-    for (std::size_t n = 0; n < 4; ++n)
-        if (samples[n].empty())
-            out[n] = known.empty() ? 0 : median(known);
+        out[n] = samples[n].size() >= FewRows ? median[n] : lowest;
     return out;
 }
 
