@@ -119,20 +119,18 @@ std::optional<std::array<cv::Point2f, 4>> findMarks(const cv::Mat& grey) {
     return std::nullopt;
 }
 
-// The page straightened at `scale` pixels a millimetre into `out`, which shows the page from
-// `origin` (millimetres) on, the marks taken as the page's corners in the order given.
-void straightenInto(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks, double scale, cv::Point2d origin,
-                    cv::Mat& out) {
-    std::array<cv::Point2f, 4> target;
-    for (int c = 0; c < 4; ++c)
-        target[std::size_t(c)] = centreOf(sheet::cornerMark(c), scale) - cv::Point2f(origin * scale);
-    const cv::Mat transform = cv::getPerspectiveTransform(marks.data(), target.data());
-    // Written in place: `out` may be a part of a larger image.
-    cv::warpPerspective(grey, out, transform, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
-}
+// The page straightened at `scale` pixels a millimetre, the marks taken as the page's corners in the
+// order given.
 cv::Mat straighten(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks, double scale, const Box& region) {
-    cv::Mat out(int(region.height * scale), int(region.width * scale), CV_8U);
-    straightenInto(grey, marks, scale, {region.x, region.y}, out);
+    std::array<cv::Point2f, 4> target;
+    for (int c = 0; c < 4; ++c) {
+        const cv::Point2f p = centreOf(sheet::cornerMark(c), scale);
+        target[std::size_t(c)] = p - cv::Point2f(float(region.x * scale), float(region.y * scale));
+    }
+    const cv::Mat transform = cv::getPerspectiveTransform(marks.data(), target.data());
+    cv::Mat out;
+    cv::warpPerspective(grey, out, transform, cv::Size(int(region.width * scale), int(region.height * scale)),
+                        cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
     return out;
 }
 
@@ -156,31 +154,58 @@ std::optional<sheet::Code> readCode(const cv::Mat& grey, const std::array<cv::Po
     return sheet::decode(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
-// Of the pixels inside a circle: the mean grey, and the share of those in the ring from `inner` out
-// that are darker than `inkGrey`.
+// The page as straightened at ScanScale pixels a millimetre, a pixel at a time: each read from the
+// scan where the marks put it, between its four nearest pixels (as warpPerspective would), so that
+// only what is measured is straightened, not the whole page.
+class Straightened {
+public:
+    Straightened(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks) : grey_(grey) {
+        std::array<cv::Point2f, 4> page;
+        for (std::size_t c = 0; c < 4; ++c)
+            page[c] = centreOf(sheet::cornerMark(int(c)), ScanScale);
+        toScan_ = cv::Matx33d(cv::getPerspectiveTransform(page.data(), marks.data()));
+    }
+    // Paper white off the scan.
+    [[nodiscard]] double at(int x, int y) const {
+        const cv::Matx33d& h = toScan_;
+        const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);
+        const double u = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / w, v = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / w;
+        const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+        if (u0 < 0 || v0 < 0 || u0 + 1 >= grey_.cols || v0 + 1 >= grey_.rows)
+            return 255;
+        const double fu = u - u0, fv = v - v0;
+        const std::uint8_t* p = grey_.ptr(v0) + u0;
+        const std::uint8_t* q = p + grey_.step;
+        return (p[0] + (p[1] - p[0]) * fu) * (1 - fv) + (q[0] + (q[1] - q[0]) * fu) * fv;
+    }
+
+private:
+    const cv::Mat& grey_;
+    cv::Matx33d toScan_;
+};
+
+// Of the pixels inside a circle of the straightened page: the mean grey, and the share of those in
+// the ring from `inner` out that are darker than `inkGrey`.
 struct Measured {
     double mean = 255, ink = 0;
 };
-Measured measure(const cv::Mat& image, cv::Point2f centre, double radius, double inner, double inkGrey) {
+Measured measure(const Straightened& page, cv::Point2f centre, double radius, double inner, double inkGrey) {
     const int r = int(std::ceil(radius));
-    const cv::Rect area = cv::Rect(int(centre.x) - r, int(centre.y) - r, 2 * r + 1, 2 * r + 1) &
-                          cv::Rect(0, 0, image.cols, image.rows);
     double sum = 0;
     int n = 0, ring = 0, dark = 0;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const std::uint8_t* line = image.ptr<std::uint8_t>(y);
-        for (int x = area.x; x < area.x + area.width; ++x) {
+    for (int y = int(centre.y) - r; y <= int(centre.y) + r; ++y)
+        for (int x = int(centre.x) - r; x <= int(centre.x) + r; ++x) {
             const double dx = x - centre.x, dy = y - centre.y, d2 = dx * dx + dy * dy;
             if (d2 > radius * radius)
                 continue;
-            sum += line[x];
+            const double grey = page.at(x, y);
+            sum += grey;
             ++n;
             if (d2 >= inner * inner) {
                 ++ring;
-                dark += line[x] < inkGrey ? 1 : 0;
+                dark += grey < inkGrey ? 1 : 0;
             }
         }
-    }
     return {n > 0 ? sum / n : 255, ring > 0 ? double(dark) / ring : 0};
 }
 
@@ -333,28 +358,12 @@ SheetReading readSheet(const cv::Mat& grey) {
     }
     reading.code = *code;
     reading.marks = marks;
-    // Only the band of the page its rows lie in is straightened: it is most of the work.
-    const int rows = std::min(int(code->positions.size()), sheet::RowsPerColumn);
-    const Box first = sheet::rowBox(0), last = sheet::rowBox(rows - 1);
-    reading.bandTop = first.y - 1;
-    const double bandHeight = last.y + last.height + 1 - reading.bandTop;
-    reading.straight = cv::Mat(int(bandHeight * ScanScale), int(sheet::PageWidth * ScanScale), CV_8U, cv::Scalar(255));
-    // Of the band, only the columns' rows: what lies between them is never looked at.
-    for (int column = 0; column * sheet::RowsPerColumn < int(code->positions.size()); ++column) {
-        const Box b = sheet::rowBox(column * sheet::RowsPerColumn);
-        const cv::Rect part = cv::Rect(int(b.x * ScanScale), 0, int(std::ceil(b.width * ScanScale)) + 1,
-                                       reading.straight.rows) &
-                              cv::Rect(0, 0, reading.straight.cols, reading.straight.rows);
-        cv::Mat into = reading.straight(part);
-        straightenInto(grey, marks, ScanScale, {part.x / ScanScale, reading.bandTop}, into);
-    }
-    const cv::Mat& page = reading.straight;
-    const auto place = [&reading](const Box& b) {
-        return cv::Rect(int(b.x * ScanScale), int((b.y - reading.bandTop) * ScanScale), int(b.width * ScanScale),
-                        int(b.height * ScanScale));
+    const Straightened page(grey, marks);
+    const auto place = [](const Box& b) {
+        return cv::Rect(int(b.x * ScanScale), int(b.y * ScanScale), int(b.width * ScanScale), int(b.height * ScanScale));
     };
-    const auto centre = [&reading](const Box& b) {
-        return cv::Point2f(float(b.centreX() * ScanScale), float((b.centreY() - reading.bandTop) * ScanScale));
+    const auto centre = [](const Box& b) {
+        return cv::Point2f(float(b.centreX() * ScanScale), float(b.centreY() * ScanScale));
     };
     // The ink: the middle of each corner mark, where the scan has it.
     const double across = sheet::cornerMark(1).centreX() - sheet::cornerMark(0).centreX();
@@ -367,13 +376,14 @@ SheetReading readSheet(const cv::Mat& grey) {
         RowReading row;
         row.slot = slot;
         row.number = code->firstNumber + slot;
-        // The paper here: light differs across a photographed page, so the row's own brightest part.
+        // The paper here: light differs across a photographed page, so the row's own brightest part,
+        // from every fourth pixel (most of the row is paper).
         const Box b = sheet::rowBox(slot);
-        const cv::Rect area = place(b) & cv::Rect(0, 0, page.cols, page.rows);
-        std::vector<std::uint8_t> values;
-        for (int y = area.y; y < area.y + area.height; y += 2)
-            for (int x = area.x; x < area.x + area.width; x += 2)
-                values.push_back(page.at<std::uint8_t>(y, x));
+        const cv::Rect area = place(b);
+        std::vector<double> values;
+        for (int y = area.y; y < area.y + area.height; y += 4)
+            for (int x = area.x; x < area.x + area.width; x += 4)
+                values.push_back(page.at(x, y));
         auto at = values.begin() + std::ptrdiff_t(values.size() * 9 / 10);
         std::nth_element(values.begin(), at, values.end());
         const double paper = values.empty() ? 255 : *at;
@@ -395,6 +405,9 @@ SheetReading readSheet(const cv::Mat& grey) {
             row.ink[n] = std::max(0.0, row.ink[n] - emptyInk[n]);
         }
         judgeRow(row);
+        // What the teacher is shown.
+        if (row.state == RowReading::State::Review)
+            reading.crops[row.slot] = straighten(grey, marks, ScanScale, sheet::rowBox(row.slot));
     }
     return reading;
 }
@@ -405,12 +418,9 @@ QImage straightPage(const cv::Mat& grey, const SheetReading& reading) {
 }
 
 QImage rowCrop(const SheetReading& reading, int slot) {
-    const Box b = sheet::rowBox(slot);
-    const cv::Mat& m = reading.straight;
-    const cv::Rect area = cv::Rect(int(b.x * ScanScale), int((b.y - reading.bandTop) * ScanScale),
-                                   int(b.width * ScanScale), int(b.height * ScanScale)) &
-                          cv::Rect(0, 0, m.cols, m.rows);
-    if (area.empty())
+    const auto found = reading.crops.find(slot);
+    if (found == reading.crops.end())
         return {};
-    return QImage(m.ptr(area.y, area.x), area.width, area.height, int(m.step), QImage::Format_Grayscale8).copy();
+    const cv::Mat& m = found->second;
+    return QImage(m.data, m.cols, m.rows, int(m.step), QImage::Format_Grayscale8).copy();
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <array>
+#include <map>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -41,8 +42,7 @@ struct SheetReading {
     sheet::Code code;
     std::vector<RowReading> rows;
     std::array<cv::Point2f, 4> marks{}; // the corner marks in the scan, top left, top right, bottom left, bottom right
-    cv::Mat straight;                   // the band of the rows, straightened at ScanScale pixels a millimetre
-    double bandTop = 0;                 // where that band begins on the page, in millimetres
+    std::map<int, cv::Mat> crops;       // of each row sent to review, by slot, straightened at ScanScale
 };
 
 // Pixels a millimetre of the straightened page (about 130 dpi): a bubble is 30 pixels across.
@@ -58,7 +58,7 @@ void judgeRow(RowReading& row);
 // What was measured, as a person is told it: "кружки А и В закрашены", "кружок Б закрашен слабо".
 [[nodiscard]] QString describeRow(const RowReading& row);
 
-// The crop around a row of the straightened page, for review.
+// The crop around a row sent to review, straightened; empty for another row.
 [[nodiscard]] QImage rowCrop(const SheetReading& reading, int slot);
 // The whole page of a sheet read from `grey`, straightened.
 [[nodiscard]] QImage straightPage(const cv::Mat& grey, const SheetReading& reading);
