@@ -134,20 +134,29 @@ cv::Mat straighten(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks,
     return out;
 }
 
-std::optional<sheet::Code> readCode(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks) {
-    // The QR code alone, at about 300 dpi: a few pixels to a module whatever the scan's resolution.
+// The QR code read with more effort at each step, as a blurred, noisy or unevenly lit code needs:
+// 0 as it is, 1 looked at harder, 2 sharpened first (a phone's photo of a 150 dpi page blurs its
+// modules into each other).
+constexpr int CodeEfforts = 3;
+std::optional<sheet::Code> readCode(const cv::Mat& grey, const std::array<cv::Point2f, 4>& marks, int effort) {
+    // The QR code alone, at about 300 dpi: a few pixels to a module whatever the scan's resolution;
+    // sharpened at 200 dpi, over a quarter of a millimetre, about half a module.
     const Box box = sheet::qrBox();
-    const cv::Mat qr = straighten(grey, marks, 12, {box.x - 2, box.y - 2, box.width + 4, box.height + 4});
+    const double scale = effort < 2 ? 12 : 8;
+    cv::Mat qr = straighten(grey, marks, scale, {box.x - 2, box.y - 2, box.width + 4, box.height + 4});
+    if (effort == 2) {
+        cv::Mat blurred;
+        cv::GaussianBlur(qr, blurred, cv::Size(), 0.25 * scale);
+        cv::addWeighted(qr, 3, blurred, -2, 0, qr);
+    }
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryRotate(false);
     hints.setTryDownscale(false);
-    hints.setTryHarder(false);
+    hints.setTryHarder(effort > 0);
+    hints.setBinarizer(ZXing::Binarizer::LocalAverage);
     const ZXing::ImageView view(qr.data, qr.cols, qr.rows, ZXing::ImageFormat::Lum, int(qr.step));
-    ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    // A blurred or unevenly lit code is looked at harder only when it needs to be.
-    if (!result.isValid())
-        result = ZXing::ReadBarcode(view, hints.setTryHarder(true).setBinarizer(ZXing::Binarizer::LocalAverage));
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid())
         return std::nullopt;
     const ZXing::ByteArray& bytes = result.bytes();
@@ -345,13 +354,16 @@ SheetReading readSheet(const cv::Mat& grey) {
         reading.refusal = Scan::tr("the four corner marks cannot be found");
         return reading;
     }
-    // A sheet fed upside down has the same marks: the QR code says which way up it is.
-    std::array<cv::Point2f, 4> marks = *found;
-    std::optional<sheet::Code> code = readCode(grey, marks);
-    if (!code) {
-        marks = {(*found)[3], (*found)[2], (*found)[1], (*found)[0]};
-        code = readCode(grey, marks);
-    }
+    // A sheet fed upside down has the same marks: the QR code says which way up it is. Both ways are
+    // tried before either is tried harder.
+    const std::array<std::array<cv::Point2f, 4>, 2> ways{
+        *found, std::array<cv::Point2f, 4>{(*found)[3], (*found)[2], (*found)[1], (*found)[0]}};
+    std::array<cv::Point2f, 4> marks = ways[0];
+    std::optional<sheet::Code> code;
+    for (int effort = 0; effort < CodeEfforts && !code; ++effort)
+        for (std::size_t way = 0; way < 2 && !code; ++way)
+            if ((code = readCode(grey, ways[way], effort)))
+                marks = ways[way];
     if (!code) {
         reading.refusal = Scan::tr("the QR code cannot be read");
         return reading;
