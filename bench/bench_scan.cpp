@@ -4,8 +4,9 @@
 // or "no answer", that is not the truth) and the share sent to review. Speed: sheets a second on one
 // core at 200 dpi, against decoding the same PNG and JPEG files alone, in the same run.
 //
-// Usage: bench_scan [SHEETS [SEED]]   (default 60 sheets of 60 rows for each kind of scan, seed 2026;
-// the reader's levels were chosen on seed 2026, so report another seed beside it)
+// Usage: bench_scan [SHEETS [SEED [doubtful]]]   (default 60 sheets of 60 rows for each kind of scan,
+// seed 2026; the reader's levels were chosen on seed 2026, so report another seed beside it;
+// "doubtful" marks the rows with DoubtfulMix instead of a class's mix)
 
 #include "AnswerSheet.h"
 #include "PdfFormat.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -32,9 +34,16 @@ struct Tally {
     }
 };
 
-const std::vector<std::pair<const char*, double>> Mix{
-    // How often each way of marking a row comes, as a class fills a sheet.
-    {"full", 0.70}, {"blank", 0.08}, {"60", 0.08}, {"erased", 0.05}, {"tick", 0.03}, {"cross", 0.03}, {"light", 0.03}};
+using Mix = std::vector<std::pair<const char*, double>>;
+// How often each way of marking a row comes, as a class fills a sheet ("erased": a full bubble beside
+// an erased one).
+const Mix ClassMix{{"full", 0.70}, {"blank", 0.08}, {"60", 0.08}, {"erased", 0.05},
+                   {"tick", 0.03}, {"cross", 0.03}, {"light", 0.03}};
+// Rows of doubt, rare in a class, each of which may be read only as what it is or sent to review:
+// an erased mark alone (no answer), a light mark or a tick beside an erased one (the mark), and a full
+// bubble beside a tick or a light mark (two answers, so only review).
+const Mix DoubtfulMix{{"full", 0.40},       {"erased only", 0.15}, {"light+erased", 0.15},
+                      {"tick+erased", 0.15}, {"full+tick", 0.075},  {"full+light", 0.075}};
 
 double seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -57,6 +66,8 @@ int main(int argc, char** argv) {
                                   {QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в"), QStringLiteral("г")},
                                   1 + k % 4});
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2026;
+    const bool doubtful = argc > 3 && std::strcmp(argv[3], "doubtful") == 0;
+    const Mix& mix = doubtful ? DoubtfulMix : ClassMix;
     std::mt19937 random(seed);
     PdfOptions options{QStringLiteral("Бенчмарк"), 1, 0, true, true, MaxPdfPages, QString(64, 'b'), {}};
     const std::optional<QByteArray> pdf = writePdf(test, options, random);
@@ -89,21 +100,27 @@ int main(int argc, char** argv) {
             for (int slot = 0; slot < sheet::SlotsPerPage; ++slot) {
                 double pick = unit(random);
                 std::size_t m = 0;
-                while (m + 1 < Mix.size() && pick > Mix[m].second) {
-                    pick -= Mix[m].second;
+                while (m + 1 < mix.size() && pick > mix[m].second) {
+                    pick -= mix[m].second;
                     ++m;
                 }
-                const QString fill = QString::fromLatin1(Mix[m].first);
+                const QString fill = QString::fromLatin1(mix[m].first);
                 fills[std::size_t(slot)] = fill;
                 const int choice = int(unit(random) * 4) % 4;
                 if (fill == QLatin1String("blank"))
                     continue;
-                truth[std::size_t(slot)] = choice;
-                Fill f = Fill::Full;
-                (void)fillNamed(fill == QLatin1String("erased") ? QStringLiteral("full") : fill, f);
-                marks.push_back({slot, choice, f});
-                if (fill == QLatin1String("erased"))
-                    marks.push_back({slot, (choice + 1 + int(unit(random) * 3)) % 4, Fill::Erased});
+                // The mark on the chosen bubble, then any on another.
+                const QStringList parts = fill == QLatin1String("erased")        ? QStringList{"full", "erased"}
+                                          : fill == QLatin1String("erased only") ? QStringList{"erased"}
+                                                                                 : fill.split(QLatin1Char('+'));
+                std::array<Fill, 2> f{};
+                for (qsizetype k = 0; k < parts.size(); ++k)
+                    (void)fillNamed(parts[k], f[std::size_t(k)]);
+                // Two marks: no answer is right, only review.
+                truth[std::size_t(slot)] = f[0] == Fill::Erased ? -1 : parts.size() > 1 && f[1] != Fill::Erased ? -2 : choice;
+                marks.push_back({slot, choice, f[0]});
+                if (parts.size() > 1)
+                    marks.push_back({slot, (choice + 1 + int(unit(random) * 3)) % 4, f[1]});
             }
             drawMarks(image, dpi, marks, random);
             Distortion how;
@@ -141,13 +158,13 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("Accuracy, seed %u, %d sheets of %d rows for each kind of scan (150, 200 and 300 dpi in turn):\n",
-                seed, sheets, sheet::SlotsPerPage);
-    std::printf("%-11s %-7s %6s %15s %10s\n", "scan", "fill", "rows", "silent misread", "to review");
+    std::printf("Accuracy, seed %u, %s, %d sheets of %d rows for each kind of scan (150, 200 and 300 dpi in turn):\n",
+                seed, doubtful ? "rows of doubt" : "a class's mix", sheets, sheet::SlotsPerPage);
+    std::printf("%-11s %-12s %6s %15s %10s\n", "scan", "fill", "rows", "silent misread", "to review");
     for (const auto& [kind, fillsOf] : byKind) {
         Tally all, byRule;
         for (const auto& [fill, t] : fillsOf) {
-            std::printf("%-11s %-7s %6d %15d %9.1f%%\n", qPrintable(kind), qPrintable(fill), t.rows, t.misreads,
+            std::printf("%-11s %-12s %6d %15d %9.1f%%\n", qPrintable(kind), qPrintable(fill), t.rows, t.misreads,
                         100.0 * t.review / std::max(1, t.rows));
             all.add(t);
             // What the printed rule asks for: a bubble filled (60 % of it at least), an erased mark
@@ -156,13 +173,13 @@ int main(int argc, char** argv) {
                 fill == QLatin1String("blank"))
                 byRule.add(t);
         }
-        std::printf("%-11s %-7s %6d %15d %9.1f%%\n", qPrintable(kind), "by rule", byRule.rows, byRule.misreads,
+        std::printf("%-11s %-12s %6d %15d %9.1f%%\n", qPrintable(kind), "by rule", byRule.rows, byRule.misreads,
                     100.0 * byRule.review / std::max(1, byRule.rows));
-        std::printf("%-11s %-7s %6d %15d %9.1f%%   sheets refused: %d\n", qPrintable(kind), "all", all.rows,
+        std::printf("%-11s %-12s %6d %15d %9.1f%%   sheets refused: %d\n", qPrintable(kind), "all", all.rows,
                     all.misreads, 100.0 * all.review / std::max(1, all.rows), refused[kind]);
         // A refused sheet goes to review whole.
         const int refusedRows = refused[kind] * sheet::SlotsPerPage;
-        std::printf("%-11s %-7s %6d %15d %9.1f%%   (the refused sheets' rows counted as sent to review)\n",
+        std::printf("%-11s %-12s %6d %15d %9.1f%%   (the refused sheets' rows counted as sent to review)\n",
                     qPrintable(kind), "all+ref", all.rows + refusedRows, all.misreads,
                     100.0 * (all.review + refusedRows) / std::max(1, all.rows + refusedRows));
     }
