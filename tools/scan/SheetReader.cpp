@@ -174,7 +174,7 @@ public:
             page[c] = centreOf(sheet::cornerMark(int(c)), ScanScale);
         toScan_ = cv::Matx33d(cv::getPerspectiveTransform(page.data(), marks.data()));
     }
-    // Paper white off the scan.
+    // Paper white where the page runs off the scan.
     [[nodiscard]] double at(int x, int y) const {
         const cv::Matx33d& h = toScan_;
         const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);

@@ -1,8 +1,8 @@
 #pragma once
 // Reading one scanned page of an answer sheet: its four corner marks found and the page straightened
 // by them (perspective included), its QR code read, and each bubble's darkness measured against the
-// sheet's own paper and ink. A mark is never guessed: a row with two dark bubbles, or one between
-// empty and filled, is sent to review.
+// sheet's own paper, ink and empty bubbles. A mark is never guessed: a row with two marked bubbles,
+// or one neither clearly marked nor clearly empty, is sent to review.
 
 #include "AnswerSheet.h"
 
