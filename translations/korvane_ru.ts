@@ -849,26 +849,6 @@ See man korvane-results.</source>
         <translation>%1: строк, всё ещё ждущих проверки: %2</translation>
     </message>
     <message>
-        <source>Reads scanned or photographed answer sheets (PNG, JPEG, TIFF, or a scanner&apos;s PDF) printed by
-korvane-convert --answer-sheet, and writes one report a sheet into the results folder, as
-korvane-take does, for korvane-results. A row whose mark is not clear (two bubbles dark, or a
-faint one) is never guessed: its sheet waits for review, listed in review.jsonl, and
---review DIR shows those rows to decide. A page that is not a sheet of the test, or one
-scanned before, is refused with the reason.
-
-Exit status: 0 when every sheet was written; 1 when a sheet waits for review or was refused,
-or the test cannot be read; 2 on a usage error. See man korvane-scan.</source>
-        <translation>Читает отсканированные или сфотографированные бланки ответов (PNG, JPEG, TIFF или PDF сканера),
-напечатанные korvane-convert --answer-sheet, и записывает по отчёту на бланк в папку результатов,
-как korvane-take, для korvane-results. Строка с неясной отметкой (закрашены два кружка или
-один бледно) никогда не угадывается: её бланк ждёт проверки, он указан в review.jsonl, а
---review DIR показывает такие строки, чтобы решить их. Страница, которая не бланк этого теста
-или уже была отсканирована, отвергается с указанием причины.
-
-Код возврата: 0, если записан каждый бланк; 1, если бланк ждёт проверки или отвергнут или тест
-не читается; 2 при ошибке в параметрах. См. man korvane-scan.</translation>
-    </message>
-    <message>
         <source>The test file the sheets were printed from.</source>
         <translation>Файл теста, по которому напечатаны бланки.</translation>
     </message>
@@ -913,10 +893,6 @@ or the test cannot be read; 2 on a usage error. See man korvane-scan.</source>
         <translation>отвергнуто: %1</translation>
     </message>
     <message>
-        <source>%1 pages: %2 sheets written, %3 held for review (%4 rows; korvane-scan --review %5), %6 refused</source>
-        <translation>страниц: %1; бланков записано: %2, ждут проверки: %3 (строк: %4; korvane-scan --review %5), отвергнуто: %6</translation>
-    </message>
-    <message>
         <source>is an image of %1 × %2 pixels, larger than a page scanned at 600 dpi</source>
         <translation>это изображение %1 × %2 пикселей — больше страницы, отсканированной при 600 dpi</translation>
     </message>
@@ -941,8 +917,32 @@ or the test cannot be read; 2 on a usage error. See man korvane-scan.</source>
         <translation>нет экрана, чтобы показать окно проверки (не заданы ни DISPLAY, ни WAYLAND_DISPLAY); проверяйте в сеансе рабочего стола</translation>
     </message>
     <message>
-        <source>%1 pages: %2 sheets written, none held for review, %3 refused</source>
+        <source>pages: %1; sheets written: %2, held for review: %3 (rows: %4; korvane-scan --review %5), refused: %6</source>
+        <translation>страниц: %1; бланков записано: %2, ждут проверки: %3 (строк: %4; korvane-scan --review %5), отвергнуто: %6</translation>
+    </message>
+    <message>
+        <source>pages: %1; sheets written: %2, held for review: 0, refused: %3</source>
         <translation>страниц: %1; бланков записано: %2, ждут проверки: 0, отвергнуто: %3</translation>
+    </message>
+    <message>
+        <source>Reads scanned or photographed answer sheets (PNG, JPEG, TIFF, or a scanner&apos;s PDF) printed by
+korvane-convert --answer-sheet, and writes one report a sheet into the results folder, as
+korvane-take does, for korvane-results. A row whose mark is not clear (two bubbles marked,
+or one neither clean nor plainly marked) is never guessed: its sheet waits for review, listed
+in review.jsonl, and --review DIR shows those rows to decide. A page that is not a sheet of
+the test, or one scanned before, is refused with the reason.
+
+Exit status: 0 when every sheet was written; 1 when a sheet waits for review or was refused,
+or the test cannot be read; 2 on a usage error. See man korvane-scan.</source>
+        <translation>Читает отсканированные или сфотографированные бланки ответов (PNG, JPEG, TIFF или PDF сканера),
+напечатанные korvane-convert --answer-sheet, и записывает по отчёту на бланк в папку результатов,
+как korvane-take, для korvane-results. Строка с неясной отметкой (отмечены два кружка или
+один ни чистый, ни ясно отмеченный) никогда не угадывается: её бланк ждёт проверки, он указан
+в review.jsonl, а --review DIR показывает такие строки, чтобы решить их. Страница, которая не
+бланк этого теста или уже была отсканирована, отвергается с указанием причины.
+
+Код возврата: 0, если записан каждый бланк; 1, если бланк ждёт проверки или отвергнут или тест
+не читается; 2 при ошибке в параметрах. См. man korvane-scan.</translation>
     </message>
 </context>
 <context>

@@ -1353,7 +1353,7 @@ def scenario_paper_test(d, folder):
     scan = d.start("korvane-scan", folder, "--test", "test.tst", "--results", results, *scans)
     check(ended(scan, timeout=60) == 1, "korvane-scan did not say a sheet waits for review")
     summary = scan.stderr.read().decode()
-    check("3 pages: 2 sheets written, 1 held for review (1 rows" in summary, f"the summary is not right: {summary!r}")
+    check("pages: 3; sheets written: 2, held for review: 1 (rows: 1" in summary, f"the summary is not right: {summary!r}")
     waiting = [json.loads(line) for line in read(os.path.join(results, "review.jsonl")).splitlines()]
     check(len(waiting) == 1 and waiting[0]["student"] == names[2] and waiting[0]["number"] == total,
           f"review.jsonl does not list the row: {waiting}")

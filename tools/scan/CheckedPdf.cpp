@@ -74,7 +74,7 @@ bool writeCheckedPdf(const QString& path, const std::vector<CheckedSheet>& sheet
                           .arg(c.report.rightCount)
                           .arg(c.report.asked())
                           .arg(grade ? QString::number(*grade) : QStringLiteral("—"))
-                    : QStringLiteral("Верно %1 из %2; %3 строк(и) на проверке у учителя")
+                    : QStringLiteral("Верно %1 из %2; на проверке у учителя строк: %3")
                           .arg(c.report.rightCount)
                           .arg(c.report.asked())
                           .arg(c.held.size());

@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(Scan::tr("Reads scanned or photographed answer sheets (PNG, JPEG, TIFF, or a scanner's PDF) printed by\n"
         "korvane-convert --answer-sheet, and writes one report a sheet into the results folder, as\n"
-        "korvane-take does, for korvane-results. A row whose mark is not clear (two bubbles dark, or a\n"
-        "faint one) is never guessed: its sheet waits for review, listed in review.jsonl, and\n"
-        "--review DIR shows those rows to decide. A page that is not a sheet of the test, or one\n"
-        "scanned before, is refused with the reason.\n\n"
+        "korvane-take does, for korvane-results. A row whose mark is not clear (two bubbles marked,\n"
+        "or one neither clean nor plainly marked) is never guessed: its sheet waits for review, listed\n"
+        "in review.jsonl, and --review DIR shows those rows to decide. A page that is not a sheet of\n"
+        "the test, or one scanned before, is refused with the reason.\n\n"
         "Exit status: 0 when every sheet was written; 1 when a sheet waits for review or was refused,\n"
         "or the test cannot be read; 2 on a usage error. See man korvane-scan."));
     parser.addOptions({
@@ -132,12 +132,12 @@ int main(int argc, char** argv) {
         say(error, 0);
     // The review is offered only when there is something to review.
     if (s.rowsToReview > 0)
-        say(Scan::tr("%1 pages: %2 sheets written, %3 held for review (%4 rows; korvane-scan --review %5), %6 refused")
+        say(Scan::tr("pages: %1; sheets written: %2, held for review: %3 (rows: %4; korvane-scan --review %5), refused: %6")
                 .arg(QString::number(s.pages), QString::number(s.written), QString::number(s.held),
                      QString::number(s.rowsToReview), folder, QString::number(s.refused)),
             0);
     else
-        say(Scan::tr("%1 pages: %2 sheets written, none held for review, %3 refused")
+        say(Scan::tr("pages: %1; sheets written: %2, held for review: 0, refused: %3")
                 .arg(QString::number(s.pages), QString::number(s.written), QString::number(s.refused)),
             0);
     bool checkedWritten = true;
