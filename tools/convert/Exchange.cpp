@@ -4,9 +4,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <functional>
 
 namespace {
@@ -61,25 +58,6 @@ bool isUtf8(const QByteArray& bytes) {
     // As strict as the decoder: no overlong form, surrogate or code beyond U+10FFFF, and no character
     // cut off at the end.
     return QByteArrayView(bytes).isValidUtf8();
-}
-
-qsizetype findChar(QStringView text, char16_t ch, qsizetype from) {
-    const auto* const data = reinterpret_cast<const char16_t*>(text.data());
-    const qsizetype size = text.size();
-    qsizetype at = std::max<qsizetype>(from, 0);
-#ifdef __SSE2__
-    const __m128i wanted = _mm_set1_epi16(short(ch));
-    for (; at + 8 <= size; at += 8) {
-        const __m128i found =
-            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), wanted);
-        if (const int mask = _mm_movemask_epi8(found); mask != 0)
-            return at + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    for (; at < size; ++at)
-        if (data[at] == ch)
-            return at;
-    return -1;
 }
 
 QString unifyLineBreaks(QString text) {
@@ -140,12 +118,17 @@ void decodeEntities(QString& text) {
         return;
     QChar* const data = text.data();
     const qsizetype size = text.size();
+    const QStringView all(data, size);
     qsizetype to = at;
     while (at < size) {
-        if (data[at] != QLatin1Char('&')) {
-            data[to++] = data[at++];
-            continue;
-        }
+        // The run up to the next '&', moved down over what the references before it gave back.
+        const qsizetype amp = findChar(all, u'&', at);
+        const qsizetype end = amp < 0 ? size : amp;
+        std::copy(data + at, data + end, data + to);
+        to += end - at;
+        at = end;
+        if (at == size)
+            break;
         // The ';' that ends it, no further than 12 characters on.
         qsizetype semicolon = at + 1;
         while (semicolon < size && semicolon - at <= 12 && data[semicolon] != QLatin1Char(';'))
@@ -167,9 +150,13 @@ void decodeEntities(QString& text) {
             data[to++] = data[at++];
             continue;
         }
-        const QString character = QString::fromUcs4(&*code, 1);
-        for (const QChar unit : character)
-            data[to++] = unit;
+        // As QString::fromUcs4() writes it, without a string made for it: a byte order mark gives nothing.
+        if (QChar::requiresSurrogates(*code)) {
+            data[to++] = QChar(QChar::highSurrogate(*code));
+            data[to++] = QChar(QChar::lowSurrogate(*code));
+        } else if (*code != 0xFEFF) {
+            data[to++] = QChar(char16_t(*code));
+        }
         at = semicolon + 1;
     }
     text.truncate(to);
@@ -245,18 +232,21 @@ QString tagsRemoved(QStringView html, bool& marks) {
     auto* to = reinterpret_cast<char16_t*>(out.data());
     // The tag at `at`, from its '<' to its '>'; empty when another '<' or the end comes first.
     const auto tagAt = [&](qsizetype at) {
-        qsizetype end = at + 1;
-        while (end < size && in[end] != u'>' && in[end] != u'<')
-            ++end;
-        return end < size && in[end] == u'>' ? html.mid(at, end - at + 1) : QStringView();
+        const qsizetype end = findFirstOf<u'>', u'<'>(html, at + 1);
+        return end >= 0 && in[end] == u'>' ? html.mid(at, end - at + 1) : QStringView();
     };
     bool found = false;
     for (qsizetype at = 0; at < size;) {
-        const char16_t c = in[at];
-        if (c != u'<') {
-            found |= (c == u'&') | (c == u'\r');
-            *to++ = c;
-            ++at;
+        // The text up to the next tag, copied at once.
+        const qsizetype stop = found ? findChar(html, u'<', at) : findFirstOf<u'<', u'&', u'\r'>(html, at);
+        const qsizetype end = stop < 0 ? size : stop;
+        to = std::copy(in + at, in + end, to);
+        at = end;
+        if (at == size)
+            break;
+        if (in[at] != u'<') {
+            found = true;
+            *to++ = in[at++];
             continue;
         }
         const QStringView tag = tagAt(at);
@@ -288,23 +278,27 @@ QString tagsRemoved(QStringView html, bool& marks) {
     return out;
 }
 
-} // namespace
-
-QString plainFromHtml(const QString& html) {
-    QString text = html;
-    bool marks = true;
-    if (findChar(html, u'<') >= 0) {
-        text = tagsRemoved(html, marks);
-        if (text.isNull()) {
-            text = tagsRemovedByExpressions(html);
-            marks = true;
-        }
-    }
+// Entities decoded, line breaks made '\n' and the ends trimmed, of a text from which the tags are gone.
+QString finished(QString text, bool marks) {
     if (marks) {
         decodeEntities(text);
         unifyInPlace(text);
     }
     return std::move(text).trimmed();
+}
+
+} // namespace
+
+QString plainFromHtml(QStringView html) {
+    if (findChar(html, u'<') < 0)
+        return finished(html.toString(), true);
+    bool marks = true;
+    QString text = tagsRemoved(html, marks);
+    return text.isNull() ? finished(tagsRemovedByExpressions(html.toString()), true) : finished(std::move(text), marks);
+}
+
+QString plainFromHtml(const QString& html) {
+    return findChar(html, u'<') < 0 ? finished(html, true) : plainFromHtml(QStringView(html));
 }
 
 namespace {

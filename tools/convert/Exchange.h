@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,9 @@
 #include <set>
 #include <string_view>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 struct ExchangeQuestion {
     QString text; // line breaks are '\n'
@@ -123,9 +127,47 @@ private:
 // An answer or a text as a message quotes it: whole when short, else its start.
 [[nodiscard]] QString quoted(const QString& text);
 [[nodiscard]] bool isUtf8(const QByteArray& bytes);
-// The index of the first `ch` in the text from `from`, or -1: Qt's search without the cost of its
-// set-up, which the many short texts of a reader would pay each time.
-[[nodiscard]] qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0);
+
+// The index of the first of the characters `Chars` in the text from `from`, or -1: eight characters
+// at a time, without the cost of the set-up of Qt's searches, which the many short texts of a reader
+// would pay each time.
+template <char16_t... Chars>
+[[nodiscard]] inline qsizetype findFirstOf(QStringView text, qsizetype from = 0) {
+    const auto* const data = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype at = std::max<qsizetype>(from, 0);
+#ifdef __SSE2__
+    for (; at + 8 <= size; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        __m128i found = _mm_setzero_si128();
+        ((found = _mm_or_si128(found, _mm_cmpeq_epi16(units, _mm_set1_epi16(short(Chars))))), ...);
+        if (const int mask = _mm_movemask_epi8(found); mask != 0)
+            return at + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; at < size; ++at)
+        if (((data[at] == Chars) || ...))
+            return at;
+    return -1;
+}
+// The same for one character given at run time.
+[[nodiscard]] inline qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0) {
+    const auto* const data = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype at = std::max<qsizetype>(from, 0);
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(short(ch));
+    for (; at + 8 <= size; at += 8) {
+        const __m128i found = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), wanted);
+        if (const int mask = _mm_movemask_epi8(found); mask != 0)
+            return at + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; at < size; ++at)
+        if (data[at] == ch)
+            return at;
+    return -1;
+}
 // The lines of a text split at '\n', as views of it: a large file is not held a second time as lines.
 class Lines {
 public:
@@ -149,5 +191,8 @@ private:
 
 // Line breaks of any kind become '\n'.
 [[nodiscard]] QString unifyLineBreaks(QString text);
-// Plain text from the HTML of a learning system's question (paragraphs and <br> as line breaks).
+// Plain text from the HTML of a learning system's question (paragraphs and <br> as line breaks). Of
+// a text with nothing to change, the result shares the text's characters.
 [[nodiscard]] QString plainFromHtml(const QString& html);
+// The same from a view, as a text of its own.
+[[nodiscard]] QString plainFromHtml(QStringView html);

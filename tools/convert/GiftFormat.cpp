@@ -43,22 +43,26 @@ QString answerText(const QString& text) {
     return marked ? QLatin1String("[plain]") + escape(text) : escape(text);
 }
 
-QString unescape(QStringView text) {
+// The text without its escapes: a view of it, or, where it holds one, of `room`, which keeps its
+// size from one text to the next, so that no text is made twice.
+QStringView unescape(QStringView text, QString& room) {
     qsizetype slash = findChar(text, u'\\');
     if (slash < 0)
-        return text.toString();
-    QString out;
-    out.reserve(text.size());
+        return text;
+    if (room.size() < text.size())
+        room.resize(text.size());
+    QChar* const out = room.data();
+    qsizetype to = 0;
     qsizetype at = 0;
     // A run at a time up to the next backslash, then the character it escapes.
     for (; slash >= 0 && slash + 1 < text.size(); slash = findChar(text, u'\\', at)) {
-        out += text.mid(at, slash - at);
+        to = std::copy(text.begin() + at, text.begin() + slash, out + to) - out;
         const QChar next = text[slash + 1];
-        out += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+        out[to++] = next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
         at = slash + 2;
     }
-    out += text.mid(at); // a backslash last is kept
-    return out;
+    to = std::copy(text.begin() + at, text.end(), out + to) - out; // a backslash last is kept
+    return QStringView(out, to);
 }
 
 // The index of the first unescaped `ch` from `from`, or -1: one that an even run of backslashes
@@ -87,7 +91,7 @@ qsizetype findPair(QStringView text, QLatin1String pair, qsizetype from = 0) {
 // The text of a question or an answer as Moodle shows it. A marker names the text's format; without
 // one an answer takes its question's, and a question Moodle's auto-format, which renders HTML.
 // `html` is the format to assume, and becomes the one the text has.
-QString textOf(QStringView raw, bool& html) {
+QString textOf(QStringView raw, bool& html, QString& room) {
     raw = raw.trimmed();
     for (const QLatin1String marker : Markers) {
         if (!raw.startsWith(QLatin1Char('[')))
@@ -98,8 +102,8 @@ QString textOf(QStringView raw, bool& html) {
             break;
         }
     }
-    const QString text = unescape(raw.trimmed());
-    return html ? plainFromHtml(text) : text;
+    const QStringView text = unescape(raw.trimmed(), room);
+    return html ? plainFromHtml(text) : text.toString();
 }
 
 // A question's lines: a view of the source, unless a comment stood among them and they were copied
@@ -164,9 +168,7 @@ std::vector<Block> blocks(const QString& text) {
             current.copied += line;
             current.copied += QLatin1Char('\n');
         }
-        if (findChar(line, u'{') < 0 && findChar(line, u'}') < 0)
-            continue;
-        for (qsizetype i = 0; i < line.size(); ++i) {
+        for (qsizetype i = findFirstOf<u'{', u'}', u'\\'>(line); i >= 0; i = findFirstOf<u'{', u'}', u'\\'>(line, i + 1)) {
             if (line[i] == QLatin1Char('\\'))
                 ++i;
             else if (line[i] == QLatin1Char('{'))
@@ -211,6 +213,10 @@ ReadResult readGift(const QString& source, Losses& losses) {
     ReadResult result;
     const QString text = unifyLineBreaks(source);
     int number = 0;
+    // Made once and reused by every question: the room the texts are unescaped in, and the answers.
+    QString room;
+    std::vector<std::pair<bool, QStringView>> raws;
+    std::vector<MarkedAnswer> answers;
     for (const Block& block : blocks(text)) {
         QStringView body = block.text.trimmed();
         ++number;
@@ -249,9 +255,10 @@ ReadResult readGift(const QString& source, Losses& losses) {
         // stood, as Moodle shows it, with no space added or taken away.
         bool afterHtml = html;
         q.text =
-            textOf(body.mid(close + 1), afterHtml).isEmpty()
-                ? textOf(body.left(open), html)
-                : textOf(body.left(open).toString() + QStringLiteral("_____") + body.mid(close + 1).toString(), html);
+            textOf(body.mid(close + 1), afterHtml, room).isEmpty()
+                ? textOf(body.left(open), html, room)
+                : textOf(body.left(open).toString() + QStringLiteral("_____") + body.mid(close + 1).toString(), html,
+                         room);
 
         // The answers: each starts at an unescaped = (right) or ~ (wrong, unless weighted 100 %).
         const QStringView inside = body.mid(open + 1, close - open - 1);
@@ -267,24 +274,24 @@ ReadResult readGift(const QString& source, Losses& losses) {
             lost = Convert::tr("holds a picture, a sound or a file, which the kit cannot show: left out");
         else if (body.startsWith(QLatin1String("[markdown]")))
             lost = Convert::tr("is written in Markdown, which the kit would show with its marks: kept with them");
-        std::vector<std::pair<bool, QStringView>> raws;
+        raws.clear();
         qsizetype start = -1; // where the raw text of the answer being read begins, escapes and all
-        for (qsizetype i = 0; i <= inside.size(); ++i) {
-            const bool end = i == inside.size();
+        for (qsizetype i = findFirstOf<u'\\', u'=', u'~'>(inside);; i = findFirstOf<u'\\', u'=', u'~'>(inside, i + 1)) {
+            const bool end = i < 0;
             if (!end && inside[i] == QLatin1Char('\\')) {
-                ++i;
-            } else if (end || inside[i] == QLatin1Char('=') || inside[i] == QLatin1Char('~')) {
-                if (start >= 0)
-                    raws.back().second = inside.mid(start, i - start);
-                if (!end) {
-                    raws.emplace_back(inside[i] == QLatin1Char('='), QStringView());
-                    start = i + 1;
-                }
+                if (++i == inside.size())
+                    break; // escaping nothing: the answer it ends is never taken
+                continue;
             }
+            if (start >= 0)
+                raws.back().second = inside.mid(start, (end ? inside.size() : i) - start);
+            if (end)
+                break;
+            raws.emplace_back(inside[i] == QLatin1Char('='), QStringView());
+            start = i + 1;
         }
         QString weight; // the first partial or negative credit, which the kit cannot give
-        std::vector<MarkedAnswer> answers;
-        answers.reserve(raws.size());
+        answers.clear();
         for (auto [right, raw] : raws) {
             const qsizetype feedback = findUnescaped(raw, QLatin1Char('#'));
             if (feedback >= 0) {
@@ -304,7 +311,7 @@ ReadResult readGift(const QString& source, Losses& losses) {
                 }
             }
             bool answerHtml = html;
-            answers.emplace_back(right, textOf(raw, answerHtml));
+            answers.emplace_back(right, textOf(raw, answerHtml, room));
         }
         // Named; with --lossy the question is kept without it.
         if (!lost.isEmpty())
@@ -314,8 +321,8 @@ ReadResult readGift(const QString& source, Losses& losses) {
                                            "answers: it became a wrong answer")
                                    .arg(block.line)
                                    .arg(weight));
-        if (const auto question = singleAnswerQuestion(q.text, answers, number, block.line, losses))
-            result.test.questions.push_back(*question);
+        if (auto question = singleAnswerQuestion(q.text, answers, number, block.line, losses))
+            result.test.questions.push_back(std::move(*question));
     }
     return result;
 }
