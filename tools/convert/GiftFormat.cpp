@@ -106,6 +106,14 @@ QString textOf(QStringView raw, bool& html, QString& room) {
     return html ? plainFromHtml(text) : text.toString();
 }
 
+// Where the text's first character that is not white space stands, or -1 when it is all white space.
+qsizetype firstNonSpace(QStringView text) {
+    for (qsizetype at = 0; at < text.size(); ++at)
+        if (!text[at].isSpace())
+            return at;
+    return -1;
+}
+
 // A question's lines: a view of the source, unless a comment stood among them and they were copied
 // without it.
 struct Block {
@@ -138,10 +146,12 @@ std::vector<Block> blocks(const QString& text) {
     Lines lines(text);
     for (QStringView line; lines.next(line);) {
         ++lineNumber;
-        const QStringView trimmed = line.trimmed();
         // Only a line that starts with '$', ':' or '/' may be a category, a title or a comment.
-        const bool marked = !trimmed.isEmpty() && (trimmed[0] == QLatin1Char('$') || trimmed[0] == QLatin1Char(':') ||
-                                                   trimmed[0] == QLatin1Char('/'));
+        const qsizetype first = firstNonSpace(line);
+        const bool blank = first < 0;
+        const bool marked = !blank && (line[first] == QLatin1Char('$') || line[first] == QLatin1Char(':') ||
+                                       line[first] == QLatin1Char('/'));
+        const QStringView trimmed = marked ? line.trimmed() : QStringView();
         const bool category = marked && trimmed.startsWith(QLatin1String("$CATEGORY:"));
         if (depth == 0 && (category || (marked && closed && trimmed.startsWith(QLatin1String("::"))))) {
             finish();
@@ -154,7 +164,7 @@ std::vector<Block> blocks(const QString& text) {
             }
             continue;
         }
-        if (trimmed.isEmpty() && depth == 0) {
+        if (blank && depth == 0) {
             finish();
             closed = false;
             continue;
@@ -194,9 +204,10 @@ QString kindOf(QStringView inside) {
     while (word < trimmed.size() && trimmed[word].isLetter())
         ++word;
     const QStringView first = trimmed.left(word);
-    for (const char* answer : {"T", "F", "TRUE", "FALSE"})
-        if (first.compare(QLatin1String(answer), Qt::CaseInsensitive) == 0)
-            return Convert::tr("a true/false question");
+    if (word > 0 && word <= 5) // the longest is FALSE
+        for (const char* answer : {"T", "F", "TRUE", "FALSE"})
+            if (first.compare(QLatin1String(answer), Qt::CaseInsensitive) == 0)
+                return Convert::tr("a true/false question");
     if (trimmed.startsWith(QLatin1Char('#')))
         return Convert::tr("a numerical question");
     const qsizetype arrow = findPair(trimmed, QLatin1String("->"));
