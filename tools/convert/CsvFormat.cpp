@@ -21,53 +21,73 @@ const QStringList Header{QStringLiteral("question"), QStringLiteral("answer1"), 
 const QStringList RussianHeader{QStringLiteral("вопрос"), QStringLiteral("ответ1"), QStringLiteral("ответ2"),
                                 QStringLiteral("ответ3"), QStringLiteral("ответ4"), QStringLiteral("правильный")};
 
+// A row's fields, as views of the text, or of the row's own room where a field is not one run of it.
 struct Row {
-    QStringList fields;
+    std::vector<QStringView> fields;
     int line;
 };
 
 // Gives each row of the text to `take`, one at a time, so that a large file is never held as
-// rows; false with an error naming the line where a quoted field is not closed. A field is copied
-// from the text a run at a time, between the characters that end it or that it leaves out.
-bool rows(const QString& text, QChar separator, QString& error, const std::function<void(const Row&)>& take) {
+// rows; false with an error naming the line where a quoted field is not closed. A field is a view of
+// the text while it is one run of it; one that leaves a character out or holds a doubled quote is
+// copied into a room of its column, kept from one row to the next.
+bool rows(QStringView text, QChar separator, QString& error, const std::function<void(const Row&)>& take) {
     Row row{{}, 1};
     row.fields.reserve(8);
-    QString current;
+    std::vector<QString> rooms; // by column
+    QStringView current;        // the field read so far
+    bool copied = false;        // whether `current` is in its column's room
     bool quoted = false;
     bool wasQuoted = false;
     int line = 1;
     const auto endField = [&] {
-        row.fields << current;
-        current.clear();
+        row.fields.push_back(current);
+        current = QStringView();
+        copied = false;
         wasQuoted = false;
     };
-    // Most fields are one run: made exactly its size, as a question keeps it.
+    // The next run of the field: it goes on from the last one in the text, or the field is copied.
     const auto append = [&](QStringView run) {
         if (run.isEmpty())
             return;
-        if (current.isEmpty())
-            current = run.toString();
-        else
-            current += run;
+        if (current.isEmpty()) {
+            current = run;
+            return;
+        }
+        if (!copied && current.data() + current.size() == run.data()) {
+            current = QStringView(current.data(), current.size() + run.size());
+            return;
+        }
+        const std::size_t column = row.fields.size();
+        if (rooms.size() <= column)
+            rooms.resize(column + 1);
+        QString& room = rooms[column];
+        if (!copied) {
+            room.resize(0); // its capacity is kept
+            room += current;
+            copied = true;
+        }
+        room += run;
+        current = room;
     };
-    const QStringView all(text);
+    static const QString Quote(QLatin1Char('"'));
     const char16_t sep = separator.unicode();
-    const auto* const data = reinterpret_cast<const char16_t*>(text.constData());
+    const auto* const data = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size) {
         if (quoted) {
-            qsizetype end = all.indexOf(QLatin1Char('"'), i);
+            qsizetype end = findChar(text, u'"', i);
             if (end < 0)
                 end = size;
-            const QStringView run = all.mid(i, end - i);
+            const QStringView run = text.mid(i, end - i);
             line += int(run.count(QLatin1Char('\n')));
             append(run);
             i = end;
             if (i == size)
                 break;
             if (i + 1 < size && data[i + 1] == u'"') {
-                current += QLatin1Char('"');
+                append(QStringView(Quote));
                 i += 2;
             } else {
                 quoted = false;
@@ -75,10 +95,10 @@ bool rows(const QString& text, QChar separator, QString& error, const std::funct
             }
             continue;
         }
-        qsizetype end = i;
-        while (end < size && data[end] != sep && data[end] != u'\n' && data[end] != u'\r' && data[end] != u'"')
-            ++end;
-        append(all.mid(i, end - i));
+        qsizetype end = findFirstOf(text, i, sep, u'\n', u'\r', u'"');
+        if (end < 0)
+            end = size;
+        append(text.mid(i, end - i));
         i = end;
         if (i == size)
             break;
@@ -93,28 +113,28 @@ bool rows(const QString& text, QChar separator, QString& error, const std::funct
             row.fields.clear();
             row.line = ++line;
         } else if (ch == u'"') {
-            current += QLatin1Char('"');
+            append(QStringView(Quote));
         } // a '\r' is left out
     }
     if (quoted) {
         error = Convert::tr("line %1: a quoted field is not closed").arg(row.line);
         return false;
     }
-    if (!current.isEmpty() || !row.fields.isEmpty()) {
+    if (!current.isEmpty() || !row.fields.empty()) {
         endField();
         take(row);
     }
     return true;
 }
 
-// A field as a question keeps it: exactly its size, not a growing buffer's.
-QString kept(const QString& field) {
-    return unifyLineBreaks(field.capacity() > field.size() ? QStringView(field).toString() : field);
+// A field as a question keeps it: a text of its own, exactly its size.
+QString kept(QStringView field) {
+    return unifyLineBreaks(field.toString());
 }
 
 // The separator the header line uses: a comma, a semicolon (as a Russian spreadsheet saves) or a tab.
-QChar separatorOf(const QString& text) {
-    const QString header = text.left(text.indexOf(QLatin1Char('\n')));
+QChar separatorOf(QStringView text) {
+    const QStringView header = text.left(findChar(text, u'\n'));
     QChar best = QLatin1Char(',');
     qsizetype most = 0;
     for (const QChar candidate : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')})
@@ -126,31 +146,35 @@ QChar separatorOf(const QString& text) {
 }
 
 // The kit's own header (columns after it are a teacher's own, named apart).
-bool isHeader(const QStringList& fields, const QStringList& names) {
-    if (fields.size() < names.size())
+bool isHeader(const std::vector<QStringView>& fields, const QStringList& names) {
+    if (qsizetype(fields.size()) < names.size())
         return false;
     for (qsizetype i = 0; i < names.size(); ++i)
-        if (fields[i].trimmed().compare(names[i], Qt::CaseInsensitive) != 0)
+        if (fields[std::size_t(i)].trimmed().compare(names[i], Qt::CaseInsensitive) != 0)
             return false;
     return true;
 }
 
-// The right answer as a teacher types it: 1..4, А..Г, A..D; 0 or nothing for none.
-std::optional<int> rightAnswer(const QString& typed) {
-    const QString value = typed.trimmed().toUpper();
-    if (value.isEmpty() || value == QLatin1String("0"))
+// The right answer as a teacher types it: 1..4, А..Г, A..D, in either case; 0 or nothing for none.
+std::optional<int> rightAnswer(QStringView typed) {
+    const QStringView value = typed.trimmed();
+    if (value.isEmpty())
+        return 0;
+    if (value.size() != 1)
+        return std::nullopt;
+    const char16_t upper = QChar::toUpper(value[0].unicode());
+    if (upper == u'0')
         return 0;
     for (int n = 1; n <= 4; ++n)
-        if (value == QString::number(n) || value == QString(QChar(u'А' + n - 1)) ||
-            value == QString(QLatin1Char(char('A' + n - 1))))
+        if (upper == u'0' + n || upper == u'А' + n - 1 || upper == u'A' + n - 1)
             return n;
     return std::nullopt;
 }
 
 enum class Alphabet { None, Latin, Cyrillic };
 
-Alphabet alphabetOf(const QString& typed) {
-    const QString value = typed.trimmed();
+Alphabet alphabetOf(QStringView typed) {
+    const QStringView value = typed.trimmed();
     if (value.size() != 1 || !value[0].isLetter())
         return Alphabet::None;
     return value[0].unicode() < 0x80 ? Alphabet::Latin : Alphabet::Cyrillic;
@@ -162,8 +186,8 @@ struct LookAlike {
     QChar twin;
     int meaning; // 0: no answer
 };
-std::optional<LookAlike> lookAlike(const QString& typed) {
-    const QString value = typed.trimmed();
+std::optional<LookAlike> lookAlike(QStringView typed) {
+    const QStringView value = typed.trimmed();
     if (value.size() != 1)
         return std::nullopt;
     switch (value[0].unicode()) {
@@ -184,8 +208,8 @@ std::optional<LookAlike> lookAlike(const QString& typed) {
     }
 }
 
-QString letterName(const QString& typed) {
-    const QString value = typed.trimmed();
+QString letterName(QStringView typed) {
+    const QStringView value = typed.trimmed();
     return (alphabetOf(value) == Alphabet::Latin ? Convert::tr("Latin %1") : Convert::tr("Cyrillic %1")).arg(value);
 }
 
@@ -199,7 +223,7 @@ constexpr int RightColumn = 6;
 
 ReadResult readCsv(const QString& withMark, Losses& losses) {
     ReadResult result;
-    const QString text = withMark.startsWith(QChar(0xFEFF)) ? withMark.mid(1) : withMark;
+    const QStringView text = QStringView(withMark).startsWith(QChar(0xFEFF)) ? QStringView(withMark).mid(1) : withMark;
     const QChar separator = separatorOf(text);
     bool first = true;
     int number = 0;
@@ -225,9 +249,10 @@ ReadResult readCsv(const QString& withMark, Losses& losses) {
         if (first) {
             first = false;
             // A first row whose right-answer cell holds no answer is a header, in whatever words.
-            const QString right = row.fields.size() >= RightColumn ? row.fields[RightColumn - 1] : QString();
+            const QStringView right = row.fields.size() >= RightColumn ? row.fields[RightColumn - 1] : QStringView();
             if (right.trimmed().isEmpty() || !rightAnswer(right)) {
-                header = row.fields;
+                for (const QStringView cell : row.fields)
+                    header << cell.toString();
                 if (!isHeader(row.fields, Header) && !isHeader(row.fields, RussianHeader))
                     losses.note(Convert::tr("line %1: taken as a header, not a question").arg(row.line));
                 return;
@@ -248,7 +273,7 @@ ReadResult readCsv(const QString& withMark, Losses& losses) {
                 extra.insert(column + 1);
                 extraLine = extraLine == 0 ? row.line : extraLine;
             }
-        const QString& typed = row.fields[RightColumn - 1];
+        const QStringView typed = row.fields[RightColumn - 1];
         const std::optional<int> right = rightAnswer(typed);
         if (!right) {
             const std::optional<LookAlike> twin = lookAlike(typed);
@@ -256,7 +281,7 @@ ReadResult readCsv(const QString& withMark, Losses& losses) {
                        Convert::tr("(line %1, column 6) «%2» is not an answer letter%3: the right answer is 1 to "
                                    "4, А to Г or A to D (or 0 for none); dropped")
                            .arg(row.line)
-                           .arg(typed.trimmed(), twin ? Convert::tr(" (it is %1; Latin «%2» would be answer %3)")
+                           .arg(typed.trimmed().toString(), twin ? Convert::tr(" (it is %1; Latin «%2» would be answer %3)")
                                                             .arg(letterName(typed))
                                                             .arg(twin->twin)
                                                             .arg(twin->meaning)
@@ -274,7 +299,7 @@ ReadResult readCsv(const QString& withMark, Losses& losses) {
         if (const Alphabet alphabet = alphabetOf(typed); alphabet != Alphabet::None) {
             ++alphabets[std::size_t(alphabet)];
             if (lookAlike(typed))
-                lettered.push_back({result.test.questions.size(), number, row.line, typed.trimmed()});
+                lettered.push_back({result.test.questions.size(), number, row.line, typed.trimmed().toString()});
         }
         result.test.questions.push_back(std::move(q));
     });

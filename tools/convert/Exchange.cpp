@@ -232,13 +232,13 @@ QString tagsRemoved(QStringView html, bool& marks) {
     auto* to = reinterpret_cast<char16_t*>(out.data());
     // The tag at `at`, from its '<' to its '>'; empty when another '<' or the end comes first.
     const auto tagAt = [&](qsizetype at) {
-        const qsizetype end = findFirstOf<u'>', u'<'>(html, at + 1);
+        const qsizetype end = findFirstOf(html, at + 1, u'>', u'<');
         return end >= 0 && in[end] == u'>' ? html.mid(at, end - at + 1) : QStringView();
     };
     bool found = false;
     for (qsizetype at = 0; at < size;) {
         // The text up to the next tag, copied at once.
-        const qsizetype stop = found ? findChar(html, u'<', at) : findFirstOf<u'<', u'&', u'\r'>(html, at);
+        const qsizetype stop = found ? findChar(html, u'<', at) : findFirstOf(html, at, u'<', u'&', u'\r');
         const qsizetype end = stop < 0 ? size : stop;
         to = std::copy(in + at, in + end, to);
         at = end;

@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -128,45 +129,31 @@ private:
 [[nodiscard]] QString quoted(const QString& text);
 [[nodiscard]] bool isUtf8(const QByteArray& bytes);
 
-// The index of the first of the characters `Chars` in the text from `from`, or -1: eight characters
+// The index of the first of the characters `units` in the text from `from`, or -1: eight characters
 // at a time, without the cost of the set-up of Qt's searches, which the many short texts of a reader
 // would pay each time.
-template <char16_t... Chars>
-[[nodiscard]] inline qsizetype findFirstOf(QStringView text, qsizetype from = 0) {
+template <typename... Units>
+[[nodiscard]] inline qsizetype findFirstOf(QStringView text, qsizetype from, Units... units) {
+    static_assert((std::is_same_v<Units, char16_t> && ...));
     const auto* const data = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype size = text.size();
     qsizetype at = std::max<qsizetype>(from, 0);
 #ifdef __SSE2__
     for (; at + 8 <= size; at += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         __m128i found = _mm_setzero_si128();
-        ((found = _mm_or_si128(found, _mm_cmpeq_epi16(units, _mm_set1_epi16(short(Chars))))), ...);
+        ((found = _mm_or_si128(found, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(units))))), ...);
         if (const int mask = _mm_movemask_epi8(found); mask != 0)
             return at + __builtin_ctz(unsigned(mask)) / 2;
     }
 #endif
     for (; at < size; ++at)
-        if (((data[at] == Chars) || ...))
+        if (((data[at] == units) || ...))
             return at;
     return -1;
 }
-// The same for one character given at run time.
 [[nodiscard]] inline qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0) {
-    const auto* const data = reinterpret_cast<const char16_t*>(text.data());
-    const qsizetype size = text.size();
-    qsizetype at = std::max<qsizetype>(from, 0);
-#ifdef __SSE2__
-    const __m128i wanted = _mm_set1_epi16(short(ch));
-    for (; at + 8 <= size; at += 8) {
-        const __m128i found = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), wanted);
-        if (const int mask = _mm_movemask_epi8(found); mask != 0)
-            return at + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    for (; at < size; ++at)
-        if (data[at] == ch)
-            return at;
-    return -1;
+    return findFirstOf(text, from, ch);
 }
 // The lines of a text split at '\n', as views of it: a large file is not held a second time as lines.
 class Lines {

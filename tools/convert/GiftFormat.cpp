@@ -178,7 +178,7 @@ std::vector<Block> blocks(const QString& text) {
             current.copied += line;
             current.copied += QLatin1Char('\n');
         }
-        for (qsizetype i = findFirstOf<u'{', u'}', u'\\'>(line); i >= 0; i = findFirstOf<u'{', u'}', u'\\'>(line, i + 1)) {
+        for (qsizetype i = findFirstOf(line, 0, u'{', u'}', u'\\'); i >= 0; i = findFirstOf(line, i + 1, u'{', u'}', u'\\')) {
             if (line[i] == QLatin1Char('\\'))
                 ++i;
             else if (line[i] == QLatin1Char('{'))
@@ -287,7 +287,7 @@ ReadResult readGift(const QString& source, Losses& losses) {
             lost = Convert::tr("is written in Markdown, which the kit would show with its marks: kept with them");
         raws.clear();
         qsizetype start = -1; // where the raw text of the answer being read begins, escapes and all
-        for (qsizetype i = findFirstOf<u'\\', u'=', u'~'>(inside);; i = findFirstOf<u'\\', u'=', u'~'>(inside, i + 1)) {
+        for (qsizetype i = findFirstOf(inside, 0, u'\\', u'=', u'~');; i = findFirstOf(inside, i + 1, u'\\', u'=', u'~')) {
             const bool end = i < 0;
             if (!end && inside[i] == QLatin1Char('\\')) {
                 if (++i == inside.size())
