@@ -13,28 +13,35 @@ class Convert {
 
 ReadResult readList(const QString& text, Losses& losses) {
     ReadResult result;
+    // The question being read; its answers' list is kept from one question to the next.
     struct Pending {
         QString text;
         std::vector<MarkedAnswer> answers;
         int line = 0;
-    };
-    std::optional<Pending> pending;
+    } pending;
+    bool reading = false;    // a question has begun
     bool inQuestion = false; // the last line was a "? " line
     int number = 0;
     const auto finish = [&] {
-        if (!pending)
+        if (!reading)
             return;
-        pending->text.squeeze(); // grown line by line, with room to spare
-        if (auto q = singleAnswerQuestion(pending->text, pending->answers, ++number, pending->line, losses, true))
+        pending.text.squeeze(); // grown line by line, with room to spare
+        if (auto q = singleAnswerQuestion(pending.text, pending.answers, ++number, pending.line, losses, true))
             result.test.questions.push_back(std::move(*q));
-        pending.reset();
+        pending.text = QString();
+        pending.answers.clear();
+        reading = false;
+    };
+    // A line that starts with the mark, then a space or nothing.
+    const auto marked = [](QStringView line, QChar mark) {
+        return !line.isEmpty() && line[0] == mark && (line.size() == 1 || line[1] == QLatin1Char(' '));
     };
     int lineNumber = 0;
     const QString unified = unifyLineBreaks(text);
     Lines lines(unified);
     for (QStringView line; lines.next(line);) {
         ++lineNumber;
-        if (line.startsWith(QLatin1Char('#')) || line.trimmed().isEmpty()) {
+        if (line.startsWith(QLatin1Char('#')) || line.isEmpty() || (line[0].isSpace() && line.trimmed().isEmpty())) {
             inQuestion = false;
             continue;
         }
@@ -45,24 +52,24 @@ ReadResult readList(const QString& text, Losses& losses) {
                 result.error = Convert::tr("line %1: 'ask' takes a whole number").arg(lineNumber);
                 return result;
             }
-        } else if (line.startsWith(QLatin1String("? ")) || line == QLatin1String("?")) {
+        } else if (marked(line, QLatin1Char('?'))) {
             if (!inQuestion) {
                 finish();
-                pending = Pending{{}, {}, lineNumber};
-                pending->answers.reserve(4);
+                reading = true;
+                pending.line = lineNumber;
+                pending.text = line.mid(2).toString();
             } else {
-                pending->text += QLatin1Char('\n');
+                pending.text += QLatin1Char('\n');
+                pending.text += line.mid(2);
             }
-            pending->text += line.mid(2);
             inQuestion = true;
             continue;
-        } else if (line.startsWith(QLatin1String("+ ")) || line.startsWith(QLatin1String("- ")) ||
-                   line == QLatin1String("+") || line == QLatin1String("-")) {
-            if (!pending) {
+        } else if (marked(line, QLatin1Char('+')) || marked(line, QLatin1Char('-'))) {
+            if (!reading) {
                 result.error = Convert::tr("line %1: an answer before any question").arg(lineNumber);
                 return result;
             }
-            pending->answers.emplace_back(line.startsWith(QLatin1Char('+')), line.mid(2).toString());
+            pending.answers.emplace_back(line[0] == QLatin1Char('+'), line.mid(2).toString());
         } else {
             result.error = Convert::tr("line %1: neither a question ('? '), an answer ('+ ' or '- '), 'ask N' "
                                        "nor a comment ('#')")
