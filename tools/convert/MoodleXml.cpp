@@ -58,6 +58,15 @@ QString readText(QXmlStreamReader& xml, Unkept& unkept) {
     return html ? plainFromHtml(text) : unifyLineBreaks(text).trimmed();
 }
 
+// An answer's fraction as a number: 0 and 100, which nearly every answer has, told without a parse.
+double creditOf(QStringView fraction) {
+    if (fraction == QLatin1String("0"))
+        return 0.0;
+    if (fraction == QLatin1String("100"))
+        return 100.0;
+    return fraction.toDouble();
+}
+
 // The name of the entity reference a fault was found in (an '&' and the name up to the fault, on its
 // line), for the message that names it; empty when the fault is elsewhere.
 QString entityBefore(const QByteArray& utf8, qint64 lineNumber, qint64 column) {
@@ -172,10 +181,10 @@ ReadResult readMoodleXml(const QByteArray& utf8, Losses& losses) {
                 const QString value = xml.readElementText().trimmed();
                 single = !(value.isEmpty() || value == QLatin1String("false") || value == QLatin1String("0"));
             } else if (xml.name() == QLatin1String("answer")) {
-                const QString fraction = xml.attributes().value(QLatin1String("fraction")).toString().trimmed();
-                const double credit = fraction.toDouble();
+                const QStringView fraction = xml.attributes().value(QLatin1String("fraction")).trimmed();
+                const double credit = creditOf(fraction);
                 if (credit != 0.0 && credit != 100.0)
-                    weights << fraction + QLatin1Char('%');
+                    weights << fraction.toString() + QLatin1Char('%');
                 answers.emplace_back(credit == 100.0, readText(xml, unkept));
             } else if (xml.name() == QLatin1String("generalfeedback")) {
                 if (!readText(xml, unkept).isEmpty())
