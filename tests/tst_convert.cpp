@@ -723,11 +723,32 @@ private Q_SLOTS:
                                            << "a\n\nb\nc";
         QTest::newRow("no-break spaces trimmed") << "<p>&nbsp;a&nbsp;</p>"
                                                  << "a";
+        QTest::newRow("a character beyond 16 bits") << "<p>&#x1F600;&#128512;</p>"
+                                                    << "\U0001F600\U0001F600";
+        QTest::newRow("a byte order mark gives nothing") << "a&#xFEFF;b"
+                                                         << "ab";
     }
     void htmlToText() {
         QFETCH(QString, html);
         QFETCH(QString, text);
         QCOMPARE(plainFromHtml(html), text);
+    }
+
+    // The readers' search finds the first of its characters as Qt's finds it, from any start, at
+    // either end of texts shorter and longer than the eight it reads at a time.
+    void searchFindsTheFirstOfItsCharacters() {
+        for (qsizetype size = 0; size <= 20; ++size)
+            for (qsizetype angle = -1; angle < size; ++angle)
+                for (qsizetype amp = -1; amp < size; ++amp) {
+                    QString text(size, QLatin1Char('a'));
+                    if (amp >= 0)
+                        text[amp] = QLatin1Char('&');
+                    if (angle >= 0)
+                        text[angle] = QLatin1Char('<');
+                    static const QRegularExpression either(QStringLiteral("[<&]"));
+                    for (qsizetype from = 0; from <= size + 1; ++from)
+                        QCOMPARE(findFirstOf(text, from, u'<', u'&'), from > size ? -1 : text.indexOf(either, from));
+                }
     }
 
     // A plain-text XML <text> is trimmed of the indentation around it.

@@ -284,7 +284,7 @@ QString finished(QString text, bool marks) {
         decodeEntities(text);
         unifyInPlace(text);
     }
-    return std::move(text).trimmed();
+    return trimmedText(std::move(text));
 }
 
 } // namespace
@@ -315,24 +315,27 @@ void carry(QString& text, std::optional<char32_t>& dropped) {
     const auto pairAt = [&](qsizetype i) {
         return QChar::isHighSurrogate(data[i]) && i + 1 < size && QChar::isLowSurrogate(data[i + 1]);
     };
-    // Eight characters at a time, for the common text that holds nothing to drop; then one at a time
-    // from the first eight that may.
+    // Eight characters at a time, for the common text that holds nothing to drop, the last eight read
+    // over some already read rather than one by one; then one at a time from the first eight that may.
     qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i space = _mm_set1_epi16(0x1F), lineBreak = _mm_set1_epi16('\n'), tab = _mm_set1_epi16('\t');
     const __m128i c1 = _mm_set1_epi16(0x7F), c1Span = _mm_set1_epi16(0x9F - 0x7F);
     const __m128i surrogate = _mm_set1_epi16(short(0xD800)), surrogateSpan = _mm_set1_epi16(0xDFFF - 0xD800);
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= size; i += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const auto mayDrop = [&](const char16_t* eight) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
         // x <= limit, unsigned, where the saturated x - limit is 0.
         const __m128i control = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(c, lineBreak), _mm_cmpeq_epi16(c, tab)),
                                                  _mm_cmpeq_epi16(_mm_subs_epu16(c, space), zero));
         const __m128i c1Control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, c1), c1Span), zero);
         const __m128i half = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, surrogate), surrogateSpan), zero);
-        if (_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(c1Control, half))) != 0)
-            break;
-    }
+        return _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(c1Control, half))) != 0;
+    };
+    while (i + 8 <= size && !mayDrop(data + i))
+        i += 8;
+    if (i < size && size >= 8 && i + 8 > size && !mayDrop(data + size - 8))
+        return;
 #endif
     for (; i < size; ++i) {
         if (carriable(data[i]))
@@ -384,22 +387,25 @@ bool holdsMedia(QStringView source) {
     // files; in any case.
     static constexpr std::array<std::string_view, 7> Names{"img",   "audio",  "video", "object",
                                                           "embed", "iframe", "source"};
-    for (qsizetype open = findChar(source, u'<'); open >= 0 && open + 1 < source.size();
-         open = findChar(source, u'<', open + 1)) {
-        const char16_t first = source[open + 1].unicode() | 0x20; // a long s is 0x17F either way
+    for (qsizetype at = findFirstOf(source, 0, u'<', u'@'); at >= 0; at = findFirstOf(source, at + 1, u'<', u'@')) {
+        if (source[at] == QLatin1Char('@')) {
+            if (source.mid(at).startsWith(QLatin1String("@@")) && holdsWordAt(source, at + 2, "pluginfile") &&
+                source.mid(at + 12).startsWith(QLatin1String("@@")))
+                return true;
+            continue;
+        }
+        if (at + 1 == source.size())
+            continue;
+        const char16_t first = source[at + 1].unicode() | 0x20; // a long s is 0x17F either way
         if (first != u'i' && first != u'a' && first != u'v' && first != u'o' && first != u'e' && first != u's' &&
             first != u'\u017F')
             continue;
         for (const std::string_view name : Names) {
-            const qsizetype end = open + 1 + qsizetype(name.size());
-            if (holdsWordAt(source, open + 1, name) && (end == source.size() || !isAsciiWordCharacter(source[end])))
+            const qsizetype end = at + 1 + qsizetype(name.size());
+            if (holdsWordAt(source, at + 1, name) && (end == source.size() || !isAsciiWordCharacter(source[end])))
                 return true;
         }
     }
-    for (qsizetype mark = findChar(source, u'@'); mark >= 0; mark = findChar(source, u'@', mark + 1))
-        if (source.mid(mark).startsWith(QLatin1String("@@")) && holdsWordAt(source, mark + 2, "pluginfile") &&
-            source.mid(mark + 12).startsWith(QLatin1String("@@")))
-            return true;
     return false;
 }
 
@@ -471,8 +477,8 @@ void dropUncarriable(ExchangeTest& test, Losses& losses) {
     }
 }
 
-std::optional<ExchangeQuestion> singleAnswerQuestion(const QString& text, const std::vector<MarkedAnswer>& answers,
-                                                     int number, qint64 line, Losses& losses, bool unanswered) {
+std::optional<ExchangeQuestion> singleAnswerQuestion(QString text, std::vector<MarkedAnswer>&& answers, int number,
+                                                     qint64 line, Losses& losses, bool unanswered) {
     const auto rights = std::count_if(answers.begin(), answers.end(), [](const MarkedAnswer& a) { return a.first; });
     if (rights != 1 && !(rights == 0 && unanswered)) {
         losses.add(
@@ -505,7 +511,7 @@ std::optional<ExchangeQuestion> singleAnswerQuestion(const QString& text, const 
             kept[wrong[k]] = false;
     }
     ExchangeQuestion q;
-    q.text = text;
+    q.text = std::move(text);
     q.number = number;
     q.line = line;
     int n = 0;
@@ -517,7 +523,7 @@ std::optional<ExchangeQuestion> singleAnswerQuestion(const QString& text, const 
                                    .arg(quoted(answers[k].second)));
             continue;
         }
-        q.answers[std::size_t(n)] = answers[k].second;
+        q.answers[std::size_t(n)] = std::move(answers[k].second);
         if (answers[k].first)
             q.right = n + 1;
         ++n;

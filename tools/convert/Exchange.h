@@ -82,10 +82,10 @@ using MarkedAnswer = std::pair<bool, QString>;
 // and three wrong ones are kept in their order, each left out named; two or three come with the rest
 // empty, which nameUnfinished names. Another number of right answers, or fewer than two answers, is a
 // loss, named by the question's number and its line in the input, and gives nothing. `unanswered`:
-// the format may hold a question not yet given its right answer, as the kit's own file does.
-[[nodiscard]] std::optional<ExchangeQuestion> singleAnswerQuestion(const QString& text,
-                                                                   const std::vector<MarkedAnswer>& answers, int number,
-                                                                   qint64 line, Losses& losses,
+// the format may hold a question not yet given its right answer, as the kit's own file does. The texts
+// are moved into the question.
+[[nodiscard]] std::optional<ExchangeQuestion> singleAnswerQuestion(QString text, std::vector<MarkedAnswer>&& answers,
+                                                                   int number, qint64 line, Losses& losses,
                                                                    bool unanswered = false);
 
 // Whether a question's source shows a picture, a sound or a file (an <img>, a media element, a
@@ -137,14 +137,23 @@ template <typename... Units>
     static_assert((std::is_same_v<Units, char16_t> && ...));
     const auto* const data = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype size = text.size();
-    qsizetype at = std::max<qsizetype>(from, 0);
+    const qsizetype start = std::max<qsizetype>(from, 0);
+    qsizetype at = start;
 #ifdef __SSE2__
-    for (; at + 8 <= size; at += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        __m128i found = _mm_setzero_si128();
-        ((found = _mm_or_si128(found, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(units))))), ...);
-        if (const int mask = _mm_movemask_epi8(found); mask != 0)
-            return at + __builtin_ctz(unsigned(mask)) / 2;
+    // Where in the eight characters from `eight` one of them is first, as bits, two to a character.
+    const auto found = [](const char16_t* eight, auto... wanted) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
+        __m128i equal = _mm_setzero_si128();
+        ((equal = _mm_or_si128(equal, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(wanted))))), ...);
+        return unsigned(_mm_movemask_epi8(equal));
+    };
+    for (; at + 8 <= size; at += 8)
+        if (const unsigned mask = found(data + at, units...); mask != 0)
+            return at + __builtin_ctz(mask) / 2;
+    // The last few read with the ones before them, which hold none, rather than one by one.
+    if (at < size && size - 8 >= start) {
+        const unsigned mask = found(data + size - 8, units...);
+        return mask != 0 ? size - 8 + __builtin_ctz(mask) / 2 : -1;
     }
 #endif
     for (; at < size; ++at)
@@ -155,6 +164,22 @@ template <typename... Units>
 [[nodiscard]] inline qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0) {
     return findFirstOf(text, from, ch);
 }
+// Whether the character is one QChar::isSpace() plainly is not, told without a look-up: most texts
+// begin and end with one.
+[[nodiscard]] inline bool plainlyNoSpace(QChar ch) {
+    const char16_t c = ch.unicode();
+    return (c > u' ' && c < 0x7F) || (c > 0xA0 && c < 0x1680);
+}
+// The text without white space at either end, as QStringView::trimmed() cuts it.
+[[nodiscard]] inline QStringView trimmedView(QStringView text) {
+    return text.isEmpty() || (plainlyNoSpace(text.front()) && plainlyNoSpace(text.back())) ? text : text.trimmed();
+}
+// The same of a text of its own.
+[[nodiscard]] inline QString trimmedText(QString text) {
+    return text.isEmpty() || (plainlyNoSpace(text.front()) && plainlyNoSpace(text.back())) ? text
+                                                                                          : std::move(text).trimmed();
+}
+
 // The lines of a text split at '\n', as views of it: a large file is not held a second time as lines.
 class Lines {
 public:

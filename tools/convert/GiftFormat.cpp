@@ -92,7 +92,7 @@ qsizetype findPair(QStringView text, QLatin1String pair, qsizetype from = 0) {
 // one an answer takes its question's, and a question Moodle's auto-format, which renders HTML.
 // `html` is the format to assume, and becomes the one the text has.
 QString textOf(QStringView raw, bool& html, QString& room) {
-    raw = raw.trimmed();
+    raw = trimmedView(raw);
     for (const QLatin1String marker : Markers) {
         if (!raw.startsWith(QLatin1Char('[')))
             break;
@@ -102,7 +102,7 @@ QString textOf(QStringView raw, bool& html, QString& room) {
             break;
         }
     }
-    const QStringView text = unescape(raw.trimmed(), room);
+    const QStringView text = unescape(trimmedView(raw), room);
     return html ? plainFromHtml(text) : text.toString();
 }
 
@@ -133,7 +133,7 @@ std::vector<Block> blocks(const QString& text) {
     const auto finish = [&] {
         if (begin >= 0) {
             current.text = copying ? QStringView(current.copied) : QStringView(text).mid(begin, end - begin);
-            if (!current.text.trimmed().isEmpty())
+            if (!trimmedView(current.text).isEmpty())
                 out.push_back(std::move(current));
         }
         current = {{}, {}, 0};
@@ -196,7 +196,7 @@ std::vector<Block> blocks(const QString& text) {
 // What kind of question other than multiple choice the inside of its braces makes, as GIFT tells
 // them apart; empty for multiple choice.
 QString kindOf(QStringView inside) {
-    const QStringView trimmed = inside.trimmed();
+    const QStringView trimmed = trimmedView(inside);
     if (trimmed.isEmpty())
         return Convert::tr("an essay question");
     // T, F, TRUE or FALSE as a word of its own, then feedback or nothing.
@@ -229,7 +229,7 @@ ReadResult readGift(const QString& source, Losses& losses) {
     std::vector<std::pair<bool, QStringView>> raws;
     std::vector<MarkedAnswer> answers;
     for (const Block& block : blocks(text)) {
-        QStringView body = block.text.trimmed();
+        QStringView body = trimmedView(block.text);
         ++number;
         if (body.startsWith(QLatin1String("::"))) { // a title
             const qsizetype end = findPair(body, QLatin1String("::"), 2);
@@ -310,7 +310,7 @@ ReadResult readGift(const QString& source, Losses& losses) {
                     lost = Convert::tr("has feedback, which the kit does not show: left out");
                 raw = raw.left(feedback);
             }
-            raw = raw.trimmed();
+            raw = trimmedView(raw);
             if (raw.startsWith(QLatin1Char('%'))) { // a weight: only 100 % is the right answer
                 const qsizetype end = raw.indexOf(QLatin1Char('%'), 1);
                 if (end > 0) {
@@ -332,7 +332,7 @@ ReadResult readGift(const QString& source, Losses& losses) {
                                            "answers: it became a wrong answer")
                                    .arg(block.line)
                                    .arg(weight));
-        if (auto question = singleAnswerQuestion(q.text, answers, number, block.line, losses))
+        if (auto question = singleAnswerQuestion(std::move(q.text), std::move(answers), number, block.line, losses))
             result.test.questions.push_back(std::move(*question));
     }
     return result;

@@ -26,7 +26,8 @@ ReadResult readList(const QString& text, Losses& losses) {
         if (!reading)
             return;
         pending.text.squeeze(); // grown line by line, with room to spare
-        if (auto q = singleAnswerQuestion(pending.text, pending.answers, ++number, pending.line, losses, true))
+        if (auto q = singleAnswerQuestion(std::move(pending.text), std::move(pending.answers), ++number, pending.line,
+                                          losses, true))
             result.test.questions.push_back(std::move(*q));
         pending.text = QString();
         pending.answers.clear();

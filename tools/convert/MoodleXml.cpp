@@ -230,7 +230,7 @@ ReadResult readMoodleXml(const QByteArray& utf8, Losses& losses) {
                        Loss::Dropped);
             continue;
         }
-        if (const auto question = singleAnswerQuestion(q.text, answers, number, line, losses))
+        if (const auto question = singleAnswerQuestion(std::move(q.text), std::move(answers), number, line, losses))
             result.test.questions.push_back(*question);
     }
     if (xml.hasError()) {
