@@ -2,8 +2,10 @@
 // same bytes, at 300, 3,000 and 30,000 questions.
 //
 // Then what each reader costs, from the file to the questions as the tool reads them, against one
-// open+read+close of the same bytes, on files as Moodle and a Russian spreadsheet write them; and the
-// XML reader against Qt's XML tokenizer alone. Ratios of interleaved rounds measured in the same run.
+// open+read+close of the same bytes, on files as Moodle and a Russian spreadsheet write them, with
+// the floor under each text reader (decoding alone, and decoding and making its questions' texts);
+// and the XML reader against Qt's XML tokenizer alone. Ratios of interleaved rounds measured in the
+// same run.
 //
 // Then how each writer's time grows when its test doubles.
 //
@@ -255,8 +257,9 @@ QByteArray readFile(const QByteArray& name, qsizetype size) {
 }
 
 // Each reader from the file to the questions, as korvane-convert reads them (the characters no format
-// carries dropped), against one open+read+close of the same bytes; and the XML reader against Qt's
-// XML tokenizer alone reading the same file, which is the floor under it.
+// carries dropped), against one open+read+close of the same bytes; under each text reader, what
+// decoding the bytes costs, and decoding and making the texts the reader gives; and the XML reader
+// against Qt's XML tokenizer alone reading the same file, which is the floor under it.
 void readersAgainstRead(const QString& folder, int rounds) {
     struct Reader {
         const char* name;
@@ -317,6 +320,35 @@ void readersAgainstRead(const QString& folder, int rounds) {
                     [&] { sink += QString::fromUtf8(readFile(name, bytes.size())).size(); });
                 std::printf("  %-20s %5d questions ", "UTF-8 decoding alone", count);
                 printRatio(decoding.ratio);
+                std::printf("\n");
+                // And then questions made of texts of the sizes the reader gives, copied from the text in
+                // its order, and let go: what no reader of this file into questions can spend less on.
+                // (Not checked for what a text may hold: pieces of the text hold its line breaks.)
+                Losses losses;
+                ReadResult read = reader.read(bytes, losses);
+                dropUncarriable(read.test, losses);
+                const Comparison texts = compare(
+                    rounds, calls, [&] { (void)readFile(name, bytes.size()); },
+                    [&] {
+                        const QString text = QString::fromUtf8(readFile(name, bytes.size()));
+                        qsizetype at = 0;
+                        const auto next = [&](const QString& like) {
+                            at = at + like.size() > text.size() ? 0 : at;
+                            const QString made(text.constData() + at, like.size());
+                            at += like.size() + 8; // the marks between texts
+                            return made;
+                        };
+                        ExchangeTest made;
+                        for (const ExchangeQuestion& q : read.test.questions) {
+                            ExchangeQuestion copy{next(q.text), {}, q.right};
+                            for (std::size_t n = 0; n < 4; ++n)
+                                copy.answers[n] = next(q.answers[n]);
+                            made.questions.push_back(std::move(copy));
+                        }
+                        sink += text.size() + qsizetype(made.questions.size());
+                    });
+                std::printf("  %-20s %5d questions ", "and the texts made", count);
+                printRatio(texts.ratio);
                 std::printf("\n");
             }
             if (questions != std::size_t(count))
