@@ -170,8 +170,14 @@ template <typename... Units>
     const char16_t c = ch.unicode();
     return (c > u' ' && c < 0x7F) || (c > 0xA0 && c < 0x1680);
 }
-// The text without white space at either end, as QStringView::trimmed() cuts it.
+// The text without white space at either end, as QStringView::trimmed() cuts it: ASCII white space
+// cut here, and Qt asked only where an end may be white space of another kind.
 [[nodiscard]] inline QStringView trimmedView(QStringView text) {
+    const auto asciiSpace = [](QChar ch) { return ch == QLatin1Char(' ') || (ch >= u'\t' && ch <= u'\r'); };
+    while (!text.isEmpty() && asciiSpace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && asciiSpace(text.back()))
+        text.chop(1);
     return text.isEmpty() || (plainlyNoSpace(text.front()) && plainlyNoSpace(text.back())) ? text : text.trimmed();
 }
 // The same of a text of its own.

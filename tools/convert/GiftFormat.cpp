@@ -106,6 +106,11 @@ QString textOf(QStringView raw, bool& html, QString& room) {
     return html ? plainFromHtml(text) : text.toString();
 }
 
+// Whether the text begins with `prefix`: its first character told apart before Qt compares the rest.
+bool beginsWith(QStringView text, QLatin1String prefix) {
+    return !text.isEmpty() && text.front() == prefix.front() && text.startsWith(prefix);
+}
+
 // Where the text's first character that is not white space stands, or -1 when it is all white space.
 qsizetype firstNonSpace(QStringView text) {
     for (qsizetype at = 0; at < text.size(); ++at)
@@ -152,12 +157,12 @@ std::vector<Block> blocks(const QString& text) {
         const bool marked = !blank && (line[first] == QLatin1Char('$') || line[first] == QLatin1Char(':') ||
                                        line[first] == QLatin1Char('/'));
         const QStringView trimmed = marked ? line.trimmed() : QStringView();
-        const bool category = marked && trimmed.startsWith(QLatin1String("$CATEGORY:"));
-        if (depth == 0 && (category || (marked && closed && trimmed.startsWith(QLatin1String("::"))))) {
+        const bool category = marked && beginsWith(trimmed, QLatin1String("$CATEGORY:"));
+        if (depth == 0 && (category || (marked && closed && beginsWith(trimmed, QLatin1String("::"))))) {
             finish();
             closed = false;
         }
-        if (depth == 0 && marked && (category || trimmed.startsWith(QLatin1String("//")))) {
+        if (depth == 0 && marked && (category || beginsWith(trimmed, QLatin1String("//")))) {
             if (begin >= 0 && !copying) { // the block goes on after it: copy it from here on
                 current.copied = QStringView(text).mid(begin, end - begin).toString();
                 copying = true;
@@ -231,7 +236,7 @@ ReadResult readGift(const QString& source, Losses& losses) {
     for (const Block& block : blocks(text)) {
         QStringView body = trimmedView(block.text);
         ++number;
-        if (body.startsWith(QLatin1String("::"))) { // a title
+        if (beginsWith(body, QLatin1String("::"))) { // a title
             const qsizetype end = findPair(body, QLatin1String("::"), 2);
             if (end < 0) {
                 result.error = Convert::tr("line %1: the title '::' is not closed").arg(block.line);
@@ -283,7 +288,7 @@ ReadResult readGift(const QString& source, Losses& losses) {
         QString lost;
         if (holdsMedia(body))
             lost = Convert::tr("holds a picture, a sound or a file, which the kit cannot show: left out");
-        else if (body.startsWith(QLatin1String("[markdown]")))
+        else if (beginsWith(body, QLatin1String("[markdown]")))
             lost = Convert::tr("is written in Markdown, which the kit would show with its marks: kept with them");
         raws.clear();
         qsizetype start = -1; // where the raw text of the answer being read begins, escapes and all
