@@ -34,6 +34,11 @@ struct Unkept {
     }
 };
 
+// Whether the element's name is `wanted`: most names are told apart by their length alone.
+bool isNamed(QStringView name, QLatin1String wanted) {
+    return name.size() == wanted.size() && name == wanted;
+}
+
 // The <text> inside the current element (questiontext, answer, feedback), read in its own format.
 QString readText(QXmlStreamReader& xml, Unkept& unkept) {
     const QStringView format = xml.attributes().value(QLatin1String("format"));
@@ -42,13 +47,14 @@ QString readText(QXmlStreamReader& xml, Unkept& unkept) {
     const bool html = format == QLatin1String("html") || format == QLatin1String("moodle_auto_format");
     QString text;
     while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("text")) {
+        const QStringView name = xml.name();
+        if (isNamed(name, QLatin1String("text"))) {
             text = xml.readElementText();
-        } else if (xml.name() == QLatin1String("feedback")) {
+        } else if (isNamed(name, QLatin1String("feedback"))) {
             if (!readText(xml, unkept).isEmpty())
                 unkept.note(Convert::tr("has feedback, which the kit does not show: left out"));
         } else {
-            if (xml.name() == QLatin1String("file"))
+            if (isNamed(name, QLatin1String("file")))
                 unkept.note(Convert::tr("holds a picture, a sound or a file, which the kit cannot show: left out"));
             xml.skipCurrentElement();
         }
@@ -154,6 +160,7 @@ ReadResult readMoodleXml(const QByteArray& utf8, Losses& losses) {
                     external << entity.name().toString();
     if (xml.tokenType() == QXmlStreamReader::StartElement && xml.name() != QLatin1String("quiz"))
         xml.raiseError(Convert::tr("the document is not a <quiz>"));
+    std::vector<MarkedAnswer> answers; // of the question being read; its room kept for the next
     while (!xml.hasError() && xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("question")) {
             xml.skipCurrentElement();
@@ -173,20 +180,21 @@ ReadResult readMoodleXml(const QByteArray& utf8, Losses& losses) {
         bool single = true;
         QStringList weights;
         Unkept unkept;
-        std::vector<MarkedAnswer> answers;
+        answers.clear();
         while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("questiontext")) {
+            const QStringView name = xml.name();
+            if (isNamed(name, QLatin1String("questiontext"))) {
                 q.text = readText(xml, unkept);
-            } else if (xml.name() == QLatin1String("single")) {
+            } else if (isNamed(name, QLatin1String("single"))) {
                 const QString value = xml.readElementText().trimmed();
                 single = !(value.isEmpty() || value == QLatin1String("false") || value == QLatin1String("0"));
-            } else if (xml.name() == QLatin1String("answer")) {
+            } else if (isNamed(name, QLatin1String("answer"))) {
                 const QStringView fraction = xml.attributes().value(QLatin1String("fraction")).trimmed();
                 const double credit = creditOf(fraction);
                 if (credit != 0.0 && credit != 100.0)
                     weights << fraction.toString() + QLatin1Char('%');
                 answers.emplace_back(credit == 100.0, readText(xml, unkept));
-            } else if (xml.name() == QLatin1String("generalfeedback")) {
+            } else if (isNamed(name, QLatin1String("generalfeedback"))) {
                 if (!readText(xml, unkept).isEmpty())
                     unkept.note(Convert::tr("has feedback, which the kit does not show: left out"));
             } else {
