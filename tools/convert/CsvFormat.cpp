@@ -277,16 +277,17 @@ ReadResult readCsv(const QString& withMark, Losses& losses) {
         const std::optional<int> right = rightAnswer(typed);
         if (!right) {
             const std::optional<LookAlike> twin = lookAlike(typed);
-            losses.add(number,
-                       Convert::tr("(line %1, column 6) «%2» is not an answer letter%3: the right answer is 1 to "
-                                   "4, А to Г or A to D (or 0 for none); dropped")
-                           .arg(row.line)
-                           .arg(typed.trimmed().toString(), twin ? Convert::tr(" (it is %1; Latin «%2» would be answer %3)")
-                                                            .arg(letterName(typed))
-                                                            .arg(twin->twin)
-                                                            .arg(twin->meaning)
-                                                      : QString()),
-                       Loss::Dropped);
+            losses.add(
+                number,
+                Convert::tr("(line %1, column 6) «%2» is not an answer letter%3: the right answer is 1 to "
+                            "4, А to Г or A to D (or 0 for none); dropped")
+                    .arg(row.line)
+                    .arg(typed.trimmed().toString(), twin ? Convert::tr(" (it is %1; Latin «%2» would be answer %3)")
+                                                                .arg(letterName(typed))
+                                                                .arg(twin->twin)
+                                                                .arg(twin->meaning)
+                                                          : QString()),
+                Loss::Dropped);
             return;
         }
         ExchangeQuestion q;

@@ -182,8 +182,9 @@ template <typename... Units>
 }
 // The same of a text of its own.
 [[nodiscard]] inline QString trimmedText(QString text) {
-    return text.isEmpty() || (plainlyNoSpace(text.front()) && plainlyNoSpace(text.back())) ? text
-                                                                                          : std::move(text).trimmed();
+    if (text.isEmpty() || (plainlyNoSpace(text.front()) && plainlyNoSpace(text.back())))
+        return text;
+    return std::move(text).trimmed();
 }
 
 // The lines of a text split at '\n', as views of it: a large file is not held a second time as lines.

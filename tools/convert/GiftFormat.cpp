@@ -183,7 +183,8 @@ std::vector<Block> blocks(const QString& text) {
             current.copied += line;
             current.copied += QLatin1Char('\n');
         }
-        for (qsizetype i = findFirstOf(line, 0, u'{', u'}', u'\\'); i >= 0; i = findFirstOf(line, i + 1, u'{', u'}', u'\\')) {
+        for (qsizetype i = findFirstOf(line, 0, u'{', u'}', u'\\'); i >= 0;
+             i = findFirstOf(line, i + 1, u'{', u'}', u'\\')) {
             if (line[i] == QLatin1Char('\\'))
                 ++i;
             else if (line[i] == QLatin1Char('{'))
@@ -270,11 +271,10 @@ ReadResult readGift(const QString& source, Losses& losses) {
         // Text after the answers makes a "missing word" question: the blank stands where the braces
         // stood, as Moodle shows it, with no space added or taken away.
         bool afterHtml = html;
-        q.text =
-            textOf(body.mid(close + 1), afterHtml, room).isEmpty()
-                ? textOf(body.left(open), html, room)
-                : textOf(body.left(open).toString() + QStringLiteral("_____") + body.mid(close + 1).toString(), html,
-                         room);
+        q.text = textOf(body.mid(close + 1), afterHtml, room).isEmpty()
+                     ? textOf(body.left(open), html, room)
+                     : textOf(body.left(open).toString() + QStringLiteral("_____") + body.mid(close + 1).toString(),
+                              html, room);
 
         // The answers: each starts at an unescaped = (right) or ~ (wrong, unless weighted 100 %).
         const QStringView inside = body.mid(open + 1, close - open - 1);
@@ -292,7 +292,8 @@ ReadResult readGift(const QString& source, Losses& losses) {
             lost = Convert::tr("is written in Markdown, which the kit would show with its marks: kept with them");
         raws.clear();
         qsizetype start = -1; // where the raw text of the answer being read begins, escapes and all
-        for (qsizetype i = findFirstOf(inside, 0, u'\\', u'=', u'~');; i = findFirstOf(inside, i + 1, u'\\', u'=', u'~')) {
+        for (qsizetype i = findFirstOf(inside, 0, u'\\', u'=', u'~');;
+             i = findFirstOf(inside, i + 1, u'\\', u'=', u'~')) {
             const bool end = i < 0;
             if (!end && inside[i] == QLatin1Char('\\')) {
                 if (++i == inside.size())
