@@ -501,9 +501,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder + "/reports"));
         QVERIFY(fixture::writeFile(folder + "/test.tst", fixture::numberedTest(2, 1)));
         const QString digest = testDigest(readTestFile(folder + "/test.tst"));
-        // Row 1 (key 1) chosen 12, 2, 1 and 0 times; row 2 (key 2) 14, 22, 5 and 0 times; and two
+        // Row 1 (key 1) chosen 12, 2, 1 and 0 times; row 2 (key 2) 14, 22, 5 and 4 times; and two
         // runs left unfinished.
-        const std::array<std::array<int, 4>, 2> chosen{{{12, 2, 1, 0}, {14, 22, 5, 0}}};
+        const std::array<std::array<int, 4>, 2> chosen{{{12, 2, 1, 0}, {14, 22, 5, 4}}};
         int n = 0;
         const auto put = [&](int row, int answer, bool finished) {
             Report r = run(QStringLiteral("Ученик %1").arg(++n, 2, 10, QLatin1Char('0')), {}, 2, finished, 1);
@@ -527,16 +527,16 @@ private Q_SLOTS:
         const QString page = QString::fromUtf8(text.readAllStandardOutput());
         const QString words = page.simplified();
         for (const char* said :
-             {"Работ: 58, из них закончено: 56.", "1) Ответ 1.1 — выбран 12 раз (верный)", "2) Ответ 1.2 — выбран 2 раза",
+             {"Работ: 62, из них закончено: 60.", "1) Ответ 1.1 — выбран 12 раз (верный)", "2) Ответ 1.2 — выбран 2 раза",
               "3) Ответ 1.3 — выбран 1 раз 4)", "4) Ответ 1.4 — выбран 0 раз Задан 15 раз;",
               "1) Ответ 2.1 — выбран 14 раз 2)", "2) Ответ 2.2 — выбран 22 раза (верный)",
-              "3) Ответ 2.3 — выбран 5 раз 4)", "Задан 41 раз;", "1 Ученик 01 22.12.2026 09:00 1 из 1 5 да", "58 Ученик 58 22.12.2026 09:00 0 из 1 — нет",
+              "3) Ответ 2.3 — выбран 5 раз 4)", "4) Ответ 2.4 — выбран 4 раза", "Задан 45 раз;", "1 Ученик 01 22.12.2026 09:00 1 из 1 5 да", "62 Ученик 62 22.12.2026 09:00 0 из 1 — нет",
               "Верный ответ отмечен «(верный)»."})
             QVERIFY2(words.contains(QString::fromUtf8(said)), qPrintable(QString::fromUtf8(said) + "\n" + page));
-        // The chart: 34 runs graded 5, the tallest bar, its count over "оценка 5"; 22 graded 0; none
+        // The chart: 34 runs graded 5, the tallest bar, its count over "оценка 5"; 26 graded 0; none
         // between.
         const QString chart = page.mid(page.indexOf("Оценки законченных работ"));
-        QVERIFY2(chart.simplified().startsWith("Оценки законченных работ работ 34 22 0 0 0 0 оценка 0 оценка 1 "
+        QVERIFY2(chart.simplified().startsWith("Оценки законченных работ работ 34 26 0 0 0 0 оценка 0 оценка 1 "
                                                "оценка 2 оценка 3 оценка 4 оценка 5"),
                  qPrintable(chart));
         const QStringList lines = chart.split('\n');
@@ -548,7 +548,7 @@ private Q_SLOTS:
         };
         QVERIFY2(!words.contains("*"), qPrintable(page));
         QVERIFY2(std::abs(column(" 34") - column("оценка 5")) < 6, qPrintable(chart));
-        QVERIFY2(std::abs(column(" 22") - column("оценка 0")) < 6, qPrintable(chart));
+        QVERIFY2(std::abs(column(" 26") - column("оценка 0")) < 6, qPrintable(chart));
     }
 
     // Good reports are read wherever they lie; every other file is named with why, and the rest read.
@@ -848,6 +848,16 @@ private Q_SLOTS:
         QTest::newRow("the rest scored alike")
             << times(6, "1:1 2:1") + times(2, "1:2 2:1") + times(2, "2:1 1:3") + times(2, "1:4 2:1") << none
             << QStringList{};
+        // Right on row 1 against right on row 2: (3·3 − 2·2) / √(5·5·5·5) = 0.2 exactly, the least a good
+        // question discriminates.
+        QTest::newRow("discrimination 0.2")
+            << times(3, "1:1 2:1") + times(2, "1:1 2:2") + times(2, "1:2 2:1") + times(3, "1:2 2:2") << 0.2
+            << QStringList{};
+        // (2·2 − 6·6) / √(8·8·8·8) = −0.5 = −2/√16 exactly: within chance, so poor, not reversed.
+        QTest::newRow("discrimination −2/√n")
+            << times(2, "1:1 2:1") + times(6, "1:1 2:2") + times(2, "1:2 2:1") + times(2, "1:3 2:1") +
+                   times(2, "1:4 2:1") + times(2, "1:2 2:2")
+            << -0.5 << QStringList{"плохо различает"};
     }
     void analysisAtItsEdges() {
         QFETCH(QStringList, runs);
