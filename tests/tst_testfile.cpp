@@ -402,6 +402,21 @@ private Q_SLOTS:
         }
     }
 
+    // A drive pulled out while a save is made, its folder gone before the new file takes the name: the
+    // save says it failed, and why.
+    void aFolderGoneBeforeTheRenameFailsTheSave() {
+        QTemporaryDir parent;
+        const QString folder = parent.filePath("stick");
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = folder + "/test.tst";
+        const SaveResult result = saveStreamed(name, [&](const ByteSink& put) {
+            return put(fixture::numberedTest(4, 2)) && QDir(folder).removeRecursively();
+        });
+        QCOMPARE(result.error, FileError::WriteFailed);
+        QCOMPARE(result.cause, FileCause::NotFound);
+        QVERIFY(!QFile::exists(name));
+    }
+
     // A disk that turned read-only is named so, not as a file without permission, whichever save.
     void aReadOnlyDiskIsNamed() {
         KIT_UNDER_FAILING_IO();
