@@ -861,6 +861,25 @@ private Q_SLOTS:
         QCOMPARE(tabInto(form.Edit4, Qt::Key_Tab), form.RadioButton3);
     }
 
+    // A right answer a file names that is no answer (5 to 255) is shown as none checked.
+    void aRightAnswerOutOfRangeShowsNone_data() {
+        QTest::addColumn<int>("right");
+        QTest::newRow("5") << 5;
+        QTest::newRow("255") << 255;
+    }
+    void aRightAnswerOutOfRangeShowsNone() {
+        QFETCH(int, right);
+        QByteArray bytes = fixture::numberedTest(4, 2);
+        bytes[780] = char(right); // of the first question, the one shown on opening
+        QVERIFY(fixture::writeFile(path("right.tst"), bytes));
+        TForm1 form;
+        showAndActivate(form);
+        form.openFile(path("right.tst"));
+        QCOMPARE(form.StatusText->text(), QStringLiteral("Открыт «right.tst»: 4 вопроса"));
+        for (const QRadioButton* radio : {form.RadioButton1, form.RadioButton2, form.RadioButton3, form.RadioButton4})
+            QVERIFY(!radio->isChecked());
+    }
+
     // Entered by Tab, a field shows its text with nothing selected: a screen reader then reads the
     // text once and says nothing of a selection the author never made, also on leaving.
     void fieldsEnteredByTabSelectNothing() {
