@@ -207,6 +207,35 @@ private Q_SLOTS:
         QCOMPARE(fixture::readFile(test), fixture::numberedTest(6, 3));
     }
 
+    // The report's file is named by the computer's name as far as it is letters, digits, '.' and '-',
+    // "host" before a part that would start with a dot (the name set in a namespace of its own, which
+    // needs root).
+    void theReportsNameFromTheHost_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("named"); // between the time and the process
+        QTest::newRow("other characters left out") << "pc_1 класс.lab" << "pc1.lab";
+        QTest::newRow("a leading dot") << ".local" << "host.local";
+    }
+    void theReportsNameFromTheHost() {
+        QFETCH(QString, host);
+        QFETCH(QString, named);
+        if (::geteuid() != 0)
+            QSKIP("setting the host name needs root");
+        const QString results = dir.filePath("hosts");
+        QDir(results).removeRecursively();
+        QVERIFY(QDir().mkpath(results));
+        const Run taken = finish(*start({"--uts", "sh", "-c", "printf %s \"$0\" > /proc/sys/kernel/hostname && exec \"$@\"",
+                                         host, take, "--results", results, "--student", "Анна", test},
+                                        From::Terminal, false, "unshare"));
+        QVERIFY2(taken.status == 0, qPrintable(taken.errors));
+        const QStringList files = reportsIn(results);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(QRegularExpression("^\\d{8}-\\d{6}-" + QRegularExpression::escape(named) + "-\\d+\\.json$")
+                     .match(files[0])
+                     .hasMatch(),
+                 qPrintable(files[0]));
+    }
+
     // The folder set once for the school in the XDG config folders turns reports on; --results
     // names another.
     void theSchoolsSettingTurnsReportsOn() {
