@@ -470,6 +470,32 @@ private Q_SLOTS:
         }
     }
 
+    // Sheets printed straight from a GIFT file are graded against the .tst made of that file: their QR
+    // code carries its digest, five questions asking two.
+    void sheetsFromAGiftFileMatchItsTest() {
+        QByteArray gift;
+        for (int n = 1; n <= 5; ++n)
+            gift += "Вопрос " + QByteArray::number(n) + " {=да ~нет ~может ~никогда}\n\n";
+        QVERIFY(fixture::writeFile(dir.filePath("five.gift"), gift));
+        for (const QStringList& args : {QStringList{dir.filePath("five.gift"), dir.filePath("five.tst")},
+                                        QStringList{dir.filePath("five.gift"), dir.filePath("five.pdf"), "--answer-sheet"}}) {
+            QProcess convert;
+            convert.start(KIT_CONVERT_BINARY, args);
+            QVERIFY(convert.waitForFinished(60000));
+            QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+        }
+        const QString digest = testDigest(readTestFile(dir.filePath("five.tst")));
+        QStringList read;
+        for (int page = 1; page <= 4; ++page) {
+            const cv::Mat image = renderPdfPage(dir.filePath("five.pdf"), page, 100);
+            if (image.empty())
+                break;
+            if (const SheetReading reading = readSheet(image); reading.refusal.isEmpty())
+                read << QString::fromLatin1(reading.code.digest.toHex());
+        }
+        QCOMPARE(read, QStringList{digest});
+    }
+
     // A class list prints a set per student, the variants in turn, each sheet's QR code carrying the
     // name and the variant; a list that is not one is refused before anything is written.
     void rosterSetsCarryTheirStudent() {
