@@ -674,6 +674,25 @@ private Q_SLOTS:
             QCOMPARE(errors, QString());
     }
 
+    // A report swapped for a link to another after the folder was listed is not followed either.
+    void aLinkSwappedInAfterTheListingIsNotFollowed() {
+        QTemporaryDir share;
+        QVERIFY(fixture::writeFile(share.filePath("a.json"), toJson(run("Аня", {{1, true}}))));
+        QVERIFY(fixture::writeFile(share.filePath("b.json"), toJson(run("Боря", {{1, true}}))));
+        QVERIFY(QDir().mkpath(dir.filePath("swapped")));
+        QVERIFY(fixture::writeFile(dir.filePath("swapped/c.json"), toJson(run("Вера", {{1, true}}))));
+        QStringList students;
+        const Folder read = readFolder(share.path(), [&](const Report& r) {
+            students << r.student;
+            if (r.student == QStringLiteral("Аня")) {
+                QVERIFY(QFile::remove(share.filePath("b.json")));
+                QVERIFY(QFile::link(dir.filePath("swapped/c.json"), share.filePath("b.json")));
+            }
+        });
+        QCOMPARE(students, QStringList{"Аня"});
+        QCOMPARE(read.problems, QStringList{share.filePath("b.json") + ": a symbolic link, not followed"});
+    }
+
     // A share where students may read each other's reports is pointed out, once; one set up for the
     // class (setgid, sticky, not listable by others) is not.
     void anOpenShareIsPointedOut_data() {
