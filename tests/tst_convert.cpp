@@ -1300,16 +1300,19 @@ private Q_SLOTS:
         QCOMPARE(read, rights);
     }
 
-    // --lossy says what it did to each question, once, and a total; the status is 0 when it wrote.
+    // --lossy says what it did to each question, once, in the order of the questions, and a total; the
+    // status is 0 when it wrote.
     void lossyReport() {
-        QVERIFY(fixture::writeFile(path("mixed.gift"),
-                                   "a {T}\n\nb {=1 ~%50%2 ~3 ~4}\n\nc {=1#Верно! ~2 ~3 ~4}\n\nd {=1 ~2 ~3 ~4}\n"));
+        QVERIFY(fixture::writeFile(
+            path("mixed.gift"),
+            "z {=1 ~2 ~3}\n\na {T}\n\nb {=1 ~%50%2 ~3 ~4}\n\nc {=1#Верно! ~2 ~3 ~4}\n\nd {=1 ~2 ~3 ~4}\n"));
         const QStringList losses{
-            path("mixed.gift") + ": question 1: (line 1) is a true/false question, not a multiple-choice one: dropped",
+            path("mixed.gift") + ": question 1: (line 1) holds 3 answers; the fourth is left empty — fill it in Korvane",
+            path("mixed.gift") + ": question 2: (line 3) is a true/false question, not a multiple-choice one: dropped",
             path("mixed.gift") +
-                ": question 2: (line 3) gives 50% for an answer; the kit has only right and wrong answers: it "
+                ": question 3: (line 5) gives 50% for an answer; the kit has only right and wrong answers: it "
                 "became a wrong answer",
-            path("mixed.gift") + ": question 3: (line 5) has feedback, which the kit does not show: left out"};
+            path("mixed.gift") + ": question 4: (line 7) has feedback, which the kit does not show: left out"};
         const auto lines = [](const Run& run) {
             QStringList said = run.errors.split('\n', Qt::SkipEmptyParts);
             for (QString& line : said)
@@ -1319,14 +1322,14 @@ private Q_SLOTS:
         const Run refused = convert({path("mixed.gift"), path("mixed.csv")});
         QCOMPARE(refused.status, 1);
         QCOMPARE(lines(refused), losses + QStringList{path("mixed.csv") +
-                                                      ": not written; --lossy would drop 1 question and change 2: fix "
+                                                      ": not written; --lossy would drop 1 question and change 3: fix "
                                                       "the questions above, or give --lossy to write what can be "
                                                       "written"});
         QVERIFY(!QFile::exists(path("mixed.csv")));
         const Run written = convert({path("mixed.gift"), path("mixed.csv"), "--lossy"});
         QCOMPARE(written.status, 0);
         QCOMPARE(lines(written),
-                 losses + QStringList{path("mixed.csv") + ": written: 3 questions; dropped 1; changed 2"});
+                 losses + QStringList{path("mixed.csv") + ": written: 4 questions; dropped 1; changed 3"});
     }
 
     // A "missing word" question shows the blank where its braces stood, as Moodle does.
@@ -1524,7 +1527,6 @@ private Q_SLOTS:
         }
     }
 
-    // An output in a folder others may write to is never written through a link another user planted.
     // What the output holds, read back: a test file as its questions, each "text | answers | right"
     // after its ask count; a PDF as its words; any other format as its text.
     QString shownIn(const QString& output) {
@@ -1576,6 +1578,10 @@ private Q_SLOTS:
                                          << "holds U+0080" << "";
         QTest::newRow("C1 U+009F named") << "c1.txt" << list("Q\xC2\x9Fx") << QStringList() << "c1.gift" << 1
                                          << "holds U+009F" << "";
+        QTest::newRow("U+FFFF named") << "nc.txt" << list("Q\xEF\xBF\xBFx") << QStringList() << "nc.xml" << 1
+                                      << "holds U+FFFF" << "";
+        QTest::newRow("U+FFFE left out, the XML readable") << "nc.txt" << list("Qy\xEF\xBF\xBEx") << QStringList{"--lossy"}
+                                                           << "nc.xml" << 0 << "holds U+FFFE" << "<text>Qyx</text>";
         QTest::newRow("U+00A0 kept") << "nb.txt" << list("Q\xC2\xA0x") << QStringList() << "nb.tst" << 0 << ""
                                      << "Q\u00A0x | a";
         QTest::newRow("a blank answer named")
@@ -1649,6 +1655,7 @@ private Q_SLOTS:
         QVERIFY2(shown.contains(kept), qPrintable(shown));
     }
 
+    // An output in a folder others may write to is never written through a link another user planted.
     void anOutputIsNeverWrittenThroughAPlantedLink() {
         if (geteuid() != 0)
             QSKIP("giving a link to another user needs root");

@@ -303,8 +303,10 @@ QString plainFromHtml(const QString& html) {
 
 namespace {
 
+// U+FFFE and U+FFFF are not characters at all: no XML reader takes them.
 bool carriable(char16_t c) {
-    return c >= 0x20 ? c < 0x7F || (c > 0x9F && (c < 0xD800 || c > 0xDFFF)) : c == u'\n' || c == u'\t';
+    return c >= 0x20 ? c < 0x7F || (c > 0x9F && (c < 0xD800 || c > 0xDFFF) && c < 0xFFFE)
+                     : c == u'\n' || c == u'\t';
 }
 
 // Drops from the text what cannot be carried, copying it only when it holds such a character; the
@@ -330,7 +332,8 @@ void carry(QString& text, std::optional<char32_t>& dropped) {
                                                  _mm_cmpeq_epi16(_mm_subs_epu16(c, space), zero));
         const __m128i c1Control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, c1), c1Span), zero);
         const __m128i half = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, surrogate), surrogateSpan), zero);
-        return _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(c1Control, half))) != 0;
+        const __m128i notCharacter = _mm_cmpeq_epi16(_mm_or_si128(c, _mm_set1_epi16(1)), _mm_set1_epi16(-1));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, notCharacter), _mm_or_si128(c1Control, half))) != 0;
     };
     while (i + 8 <= size && !mayDrop(data + i))
         i += 8;

@@ -41,11 +41,12 @@ struct ExchangeTest {
 enum class Loss { Dropped, Changed };
 
 // Every question that cannot be carried over exactly: its number (from 1), why, and what was done,
-// each said once; and the notes on how the input was read, which lose nothing.
+// each said once; and the notes on how the input was read, which lose nothing. They are told notes
+// first, then question by question, whichever pass over the test found them.
 class Losses {
 public:
     void add(int question, const QString& why, Loss loss = Loss::Changed) {
-        messages_ << QCoreApplication::translate("Convert", "question %1: %2").arg(question).arg(why);
+        entries_.emplace_back(question, QCoreApplication::translate("Convert", "question %1: %2").arg(question).arg(why));
         (loss == Loss::Dropped ? dropped_ : changed_).insert(question);
         ++losses_;
     }
@@ -54,9 +55,16 @@ public:
         add(q.number > 0 ? q.number : place,
             q.line > 0 ? QCoreApplication::translate("Convert", "(line %1) %2").arg(q.line).arg(why) : why, loss);
     }
-    void note(const QString& message) { messages_ << message; }
+    void note(const QString& message) { entries_.emplace_back(0, message); }
     [[nodiscard]] bool any() const { return losses_ > 0; }
-    [[nodiscard]] const QStringList& messages() const { return messages_; }
+    [[nodiscard]] QStringList messages() const {
+        std::vector<std::pair<int, QString>> sorted = entries_;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList messages;
+        for (auto& [question, message] : sorted)
+            messages << std::move(message);
+        return messages;
+    }
     [[nodiscard]] const std::set<int>& dropped() const { return dropped_; }
     [[nodiscard]] const std::set<int>& changed() const { return changed_; }
 
@@ -65,7 +73,7 @@ public:
     std::mt19937* drawWrongAnswers = nullptr;
 
 private:
-    QStringList messages_;
+    std::vector<std::pair<int, QString>> entries_; // the question each is of; 0 for a note
     std::set<int> dropped_, changed_;
     int losses_ = 0;
 };
