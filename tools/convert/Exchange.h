@@ -35,6 +35,9 @@ struct ExchangeQuestion {
 struct ExchangeTest {
     std::vector<ExchangeQuestion> questions;
     std::optional<int> askCount; // what the input says a run asks, when it says so
+
+    // What a run of the kit's file made of it asks: what the input says, or else half its questions.
+    [[nodiscard]] int runAskCount() const { return askCount.value_or(std::max(1, int(questions.size()) / 2)); }
 };
 
 // What a loss did to its question: left it out of the output, or wrote it otherwise than the input has it.

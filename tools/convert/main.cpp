@@ -211,7 +211,7 @@ std::optional<QString> sheetDigest(const QString& input, Format from, const Exch
         return testDigest(loaded);
     }
     const int total = int(test.questions.size());
-    const int askCount = test.askCount.value_or(std::max(1, total / 2));
+    const int askCount = test.runAskCount();
     if (!countsFit(total, askCount)) {
         why = Convert::tr("answer sheets are graded against the .tst made of this input, and a test of %1 that asks "
                           "%2 is not one the kit runs")
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
             shuffleAnswers(q, random);
 
     const int total = int(test.questions.size());
-    const int askCount = int(ask.value_or(test.askCount.value_or(std::max(1, total / 2))));
+    const int askCount = int(ask.value_or(test.runAskCount()));
     // A printed variant holds what a run asks: what the input or --ask says, or else every question.
     const int printed = int(ask.value_or(test.askCount.value_or(0)));
     Losses written;
