@@ -235,6 +235,11 @@ std::optional<QByteArray> completedReport(const PrivateFolder& folder, const Del
     return toJson(*report);
 }
 
+// The name a report kept by this process takes (reportName() keeps only the host name's safe characters).
+QString newReportName() {
+    return reportName(QSysInfo::machineHostName(), ::getpid());
+}
+
 // A run whose korvane-take was killed: its report waits for its class's folder like any other.
 bool keepLeftReport(const PrivateFolder& left) {
     const std::optional<Delivery> d = readDelivery(left);
@@ -243,7 +248,7 @@ bool keepLeftReport(const PrivateFolder& left) {
     if (!bytes)
         return true; // nothing that could ever be delivered
     const Delivered kept =
-        keepPending(*bytes, d->results, reportName(printableOnly(QSysInfo::machineHostName()), ::getpid()));
+        keepPending(*bytes, d->results, newReportName());
     if (kept.fileName.isEmpty())
         say(Take::tr("the report of a run left in '%1' cannot be kept in '%2' (%3); it stays there")
                 .arg(left.path(), pendingFolder(), kept.error),
@@ -266,7 +271,7 @@ std::optional<Told> keepReport(const PrivateFolder& folder, const Delivery& d) {
         say(Take::tr("the runner's report cannot be read (%1); the run is not kept").arg(why), 0);
         return std::nullopt;
     }
-    const QString name = reportName(printableOnly(QSysInfo::machineHostName()), ::getpid());
+    const QString name = newReportName();
     const Delivered delivered = deliverReport(*bytes, d.results, name);
     if (!delivered.fileName.isEmpty()) {
         QFile::remove(folder.filePath(ReportFile)); // delivered: never again
