@@ -78,21 +78,9 @@ struct FakeEditorWindow : EditorWindow {
         status = text;
         statusDetail = detail;
     }
-    SaveChoice askToSave(const QString& question) override {
-        questionsAsked << question;
-        if (saveAnswers.empty())
-            return SaveChoice::Cancel;
-        const SaveChoice choice = saveAnswers.front();
-        saveAnswers.pop_front();
-        return choice;
-    }
+    SaveChoice askToSave(const QString& question) override { return reply(saveAnswers, questionsAsked, question); }
     AcceptChoice askToAccept(const QString& question) override {
-        acceptQuestions << question;
-        if (acceptAnswers.empty())
-            return AcceptChoice::Cancel;
-        const AcceptChoice choice = acceptAnswers.front();
-        acceptAnswers.pop_front();
-        return choice;
+        return reply(acceptAnswers, acceptQuestions, question);
     }
     std::optional<QString> showOpenDialog(const QString&) override { return choose(openChoices, openDialogs); }
     std::optional<QString> showSaveDialog(const QString& lastChosen) override {
@@ -104,6 +92,15 @@ struct FakeEditorWindow : EditorWindow {
     void announce(const QString& text) override { announced << text; }
 
 private:
+    template <typename Choice>
+    static Choice reply(std::deque<Choice>& answers, QStringList& asked, const QString& question) {
+        asked << question;
+        if (answers.empty())
+            return Choice::Cancel;
+        const Choice choice = answers.front();
+        answers.pop_front();
+        return choice;
+    }
     static std::optional<QString> choose(std::deque<QString>& choices, int& shown) {
         ++shown;
         if (choices.empty())
