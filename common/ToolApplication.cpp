@@ -18,7 +18,7 @@ QString& toolName() {
 
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(toolName()), qPrintable(message));
+        say(message, 0);
 }
 
 class Tool {
@@ -72,8 +72,7 @@ bool parseToolArguments(QCommandLineParser& parser) {
                                      Tool::tr("Show the version and exit."));
     parser.addOptions({help, version});
     if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(toolName()),
-                     qPrintable(Tool::tr("%1 (see --help)").arg(parser.errorText())));
+        say(Tool::tr("%1 (see --help)").arg(parser.errorText()), 0);
         return false;
     }
     // The usage line names the tool as it is called from the PATH, not by the path it was started from.

@@ -25,7 +25,6 @@
 #include <QSysInfo>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -76,7 +75,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
         std::_Exit(CannotUse);
     }
     if (type == QtCriticalMsg)
-        std::fprintf(stderr, "korvane-take: %s\n", qPrintable(message));
+        say(message, 0);
 }
 
 // The windows are made only when one is needed: a test taken from a terminal with --student needs
