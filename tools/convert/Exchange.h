@@ -51,7 +51,6 @@ public:
     void add(int question, const QString& why, Loss loss = Loss::Changed) {
         entries_.emplace_back(question, QCoreApplication::translate("Convert", "question %1: %2").arg(question).arg(why));
         (loss == Loss::Dropped ? dropped_ : changed_).insert(question);
-        ++losses_;
     }
     // A question as the input numbers it, with its line when it has one: "question 3: (line 7) …".
     void add(const ExchangeQuestion& q, int place, const QString& why, Loss loss = Loss::Changed) {
@@ -59,7 +58,7 @@ public:
             q.line > 0 ? QCoreApplication::translate("Convert", "(line %1) %2").arg(q.line).arg(why) : why, loss);
     }
     void note(const QString& message) { entries_.emplace_back(0, message); }
-    [[nodiscard]] bool any() const { return losses_ > 0; }
+    [[nodiscard]] bool any() const { return !dropped_.empty() || !changed_.empty(); }
     [[nodiscard]] QStringList messages() const {
         std::vector<std::pair<int, QString>> sorted = entries_;
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -78,7 +77,6 @@ public:
 private:
     std::vector<std::pair<int, QString>> entries_; // the question each is of; 0 for a note
     std::set<int> dropped_, changed_;
-    int losses_ = 0;
 };
 
 // A reader's outcome: the test, or why the input cannot be read at all (with its line, where known).
