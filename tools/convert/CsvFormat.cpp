@@ -129,7 +129,7 @@ bool rows(QStringView text, QChar separator, QString& error, const std::function
 
 // A field as a question keeps it: a text of its own, exactly its size, its line breaks '\n'.
 QString kept(QStringView field) {
-    return findChar(field, u'\r') < 0 ? field.toString() : unifyLineBreaks(field.toString());
+    return unifyLineBreaks(field.toString());
 }
 
 // The separator the header line uses: a comma, a semicolon (as a Russian spreadsheet saves) or a tab.

@@ -61,10 +61,20 @@ bool isUtf8(const QByteArray& bytes) {
 }
 
 QString unifyLineBreaks(QString text) {
-    if (findChar(text, u'\r') < 0)
+    // In place, in one pass: of a CR LF the LF is kept, a lone CR becomes one.
+    qsizetype at = findChar(text, u'\r');
+    if (at < 0)
         return text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QChar* const data = text.data();
+    const qsizetype size = text.size();
+    qsizetype to = at;
+    for (; at < size; ++at) {
+        if (data[at] != QLatin1Char('\r'))
+            data[to++] = data[at];
+        else if (at + 1 >= size || data[at + 1] != QLatin1Char('\n'))
+            data[to++] = QLatin1Char('\n');
+    }
+    text.truncate(to);
     return text;
 }
 
@@ -158,23 +168,6 @@ void decodeEntities(QString& text) {
             data[to++] = QChar(char16_t(*code));
         }
         at = semicolon + 1;
-    }
-    text.truncate(to);
-}
-
-// Line breaks of any kind become '\n', in place.
-void unifyInPlace(QString& text) {
-    qsizetype at = findChar(text, u'\r');
-    if (at < 0)
-        return;
-    QChar* const data = text.data();
-    const qsizetype size = text.size();
-    qsizetype to = at;
-    for (; at < size; ++at) {
-        if (data[at] != QLatin1Char('\r'))
-            data[to++] = data[at];
-        else if (at + 1 >= size || data[at + 1] != QLatin1Char('\n'))
-            data[to++] = QLatin1Char('\n'); // of a CR LF, the LF is kept
     }
     text.truncate(to);
 }
@@ -282,7 +275,7 @@ QString tagsRemoved(QStringView html, bool& marks) {
 QString finished(QString text, bool marks) {
     if (marks) {
         decodeEntities(text);
-        unifyInPlace(text);
+        text = unifyLineBreaks(std::move(text));
     }
     return trimmedText(std::move(text));
 }
