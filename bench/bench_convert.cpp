@@ -256,6 +256,13 @@ QByteArray readFile(const QByteArray& name, qsizetype size) {
     return bytes;
 }
 
+// A text reader given the file's bytes, as korvane-convert gives it them: decoded from UTF-8 first.
+template <ReadResult (*Read)(const QString&, Losses&)>
+ReadResult decodedThen(const QByteArray& bytes, Losses& losses) {
+    const std::optional<QString> text = decodeUtf8(bytes);
+    return text ? Read(*text, losses) : ReadResult{};
+}
+
 // Each reader from the file to the questions, as korvane-convert reads them (the characters no format
 // carries dropped), against one open+read+close of the same bytes; under each text reader, what
 // decoding the bytes costs, and decoding and making the texts the reader gives; and the XML reader
@@ -267,21 +274,9 @@ void readersAgainstRead(const QString& folder, int rounds) {
         ReadResult (*read)(const QByteArray&, Losses&);
     };
     const std::array<Reader, 4> readers{{
-        {"GIFT [html]", moodleGift,
-         [](const QByteArray& bytes, Losses& losses) {
-             const std::optional<QString> text = decodeUtf8(bytes);
-             return text ? readGift(*text, losses) : ReadResult{};
-         }},
-        {"CSV ';' letters", spreadsheetCsv,
-         [](const QByteArray& bytes, Losses& losses) {
-             const std::optional<QString> text = decodeUtf8(bytes);
-             return text ? readCsv(*text, losses) : ReadResult{};
-         }},
-        {"list", russianList,
-         [](const QByteArray& bytes, Losses& losses) {
-             const std::optional<QString> text = decodeUtf8(bytes);
-             return text ? readList(*text, losses) : ReadResult{};
-         }},
+        {"GIFT [html]", moodleGift, decodedThen<readGift>},
+        {"CSV ';' letters", spreadsheetCsv, decodedThen<readCsv>},
+        {"list", russianList, decodedThen<readList>},
         {"XML CDATA", moodleXml,
          [](const QByteArray& bytes, Losses& losses) {
              return isUtf8(bytes) ? readMoodleXml(bytes, losses) : ReadResult{};
