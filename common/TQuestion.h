@@ -95,3 +95,11 @@ using QuestionTable = std::vector<TQuestion, RowAllocator<TQuestion>>;
 [[nodiscard]] inline ShortString<128>& answer(TQuestion& q, int number) {
     return const_cast<ShortString<128>&>(answer(std::as_const(q), number));
 }
+
+// What a question of the pool needs before a student can answer it: a right answer among its four,
+// and none of its answers empty. The editor saves it without them; korvane-take will not give it.
+[[nodiscard]] inline bool hasRightAnswer(const TQuestion& q) { return q.CorrectAnswer >= 1 && q.CorrectAnswer <= 4; }
+[[nodiscard]] inline bool hasEmptyAnswer(const TQuestion& q) {
+    return q.Answer1.bytes().empty() || q.Answer2.bytes().empty() || q.Answer3.bytes().empty() ||
+           q.Answer4.bytes().empty();
+}

@@ -116,7 +116,7 @@ void QuestionEditor::showCurrent(bool withFields) {
         window_.setMemoText(displayText(row.QuestionText.bytes()));
         for (int n = 1; n <= 4; ++n)
             window_.setEditText(n, fromCp1251(answer(row, n).bytes()));
-        window_.checkRadio(row.CorrectAnswer >= 1 && row.CorrectAnswer <= 4 ? row.CorrectAnswer : 0);
+        window_.checkRadio(hasRightAnswer(row) ? row.CorrectAnswer : 0);
     }
     window_.setLabelText(EditorLabel::Label2,
                          QStringLiteral("Всего: ") + number(row.AskCount) + QLatin1Char('/') + number(row.Total));
@@ -344,12 +344,11 @@ bool QuestionEditor::save(bool askName) {
     std::vector<std::size_t> noRightAnswer, empty, emptyAnswer;
     for (std::size_t row = 1; row <= Total; ++row) {
         const TQuestion& q = Questions[row];
-        if (q.CorrectAnswer < 1 || q.CorrectAnswer > 4)
+        if (!hasRightAnswer(q))
             noRightAnswer.push_back(row);
         if (q.QuestionText.bytes().empty())
             empty.push_back(row);
-        else if (answer(q, 1).bytes().empty() || answer(q, 2).bytes().empty() || answer(q, 3).bytes().empty() ||
-                 answer(q, 4).bytes().empty())
+        else if (hasEmptyAnswer(q))
             emptyAnswer.push_back(row);
     }
     QString text = QStringLiteral("Сохранено в ") + quotedName(Target) + QStringLiteral(": ") + questionsCount(Total);

@@ -34,10 +34,9 @@ QString whyNotWhole(const LoadedTest& test) {
         const TQuestion& q = test.Questions[row];
         if (q.QuestionText.bytes().empty())
             noText.push_back(row);
-        if (answer(q, 1).bytes().empty() || answer(q, 2).bytes().empty() || answer(q, 3).bytes().empty() ||
-            answer(q, 4).bytes().empty())
+        if (hasEmptyAnswer(q))
             emptyAnswer.push_back(row);
-        if (q.CorrectAnswer < 1 || q.CorrectAnswer > 4)
+        if (!hasRightAnswer(q))
             noRightAnswer.push_back(row);
     }
     QStringList problems;
