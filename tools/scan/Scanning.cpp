@@ -301,22 +301,16 @@ ReviewQueue::ReviewQueue(QString folder) : folder_(std::move(folder)) {
             continue;
         const QJsonObject report = o->value(QStringLiteral("report")).toObject();
         const QJsonArray pending = o->value(QStringLiteral("pending")).toArray();
-        for (qsizetype k = 0; k < pending.size(); ++k) {
-            const QJsonObject p = pending[k].toObject();
+        for (const QJsonValue& v : pending) {
+            const QJsonObject p = v.toObject();
             Entry e;
             e.sheet = QFileInfo(entry).completeBaseName();
-            e.pending = int(k);
             e.file = p.value(QStringLiteral("file")).toString();
             e.page = p.value(QStringLiteral("page")).toInt();
             e.variant = report.value(QStringLiteral("scan")).toObject().value(QStringLiteral("variant")).toInt();
             e.number = p.value(QStringLiteral("number")).toInt();
-            e.row = p.value(QStringLiteral("row")).toInt();
             e.student = report.value(QStringLiteral("student")).toString();
             e.described = p.value(QStringLiteral("described")).toString();
-            e.reason = p.value(QStringLiteral("reason")).toString();
-            const QJsonArray d = p.value(QStringLiteral("darkness")).toArray();
-            for (int n = 0; n < 4 && n < d.size(); ++n)
-                e.darkness[std::size_t(n)] = d[n].toDouble();
             e.crop = QImage(held.filePath(p.value(QStringLiteral("crop")).toString()));
             entries_.push_back(std::move(e));
         }

@@ -85,15 +85,11 @@ public:
 
     struct Entry {
         QString sheet; // the held sheet's id
-        int pending = 0;
         QString file;
         int page = 0, variant = 0, number = 0;
-        std::int32_t row = 0;
         QString student;
         QString described; // "кружки А и В закрашены"
-        QString reason;
         QImage crop;
-        std::array<double, 4> darkness{};
     };
     [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
     [[nodiscard]] int decided() const { return decided_; }
