@@ -4,20 +4,10 @@
 #include "RecordFile.h"
 #include "ToolApplication.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-
-namespace {
-
-// The context of this file's messages in translations/korvane_ru.ts.
-class Scan {
-    Q_DECLARE_TR_FUNCTIONS(Scan)
-};
-
-} // namespace
 
 bool writeCheckedPdf(const QString& path, const std::vector<CheckedSheet>& sheets, QString& why) {
     QByteArray bytes;
