@@ -34,10 +34,9 @@ constexpr int Questions = 12;
 std::vector<Mark> marksOf(const QString& text) {
     std::vector<Mark> marks;
     for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList f = part.split(QLatin1Char(':'));
-        Mark m{f[0].toInt(), f[1].toInt(), Fill::Full};
-        if (!fillNamed(f[2], m.fill))
-            qFatal("no fill %s", qPrintable(f[2]));
+        Mark m;
+        if (!markNamed(part, m))
+            qFatal("no mark %s", qPrintable(part));
         marks.push_back(m);
     }
     return marks;

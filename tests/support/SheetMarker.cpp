@@ -3,6 +3,7 @@
 #include "AnswerSheet.h"
 
 #include <QImage>
+#include <QStringList>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -129,4 +130,13 @@ bool fillNamed(const QString& name, Fill& fill) {
             return true;
         }
     return false;
+}
+
+bool markNamed(const QString& text, Mark& mark) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3 || !fillNamed(parts[2], mark.fill))
+        return false;
+    mark.slot = parts[0].toInt();
+    mark.choice = parts[1].toInt();
+    return true;
 }

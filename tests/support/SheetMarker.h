@@ -38,3 +38,5 @@ void drawMarks(cv::Mat& page, double dpi, const std::vector<Mark>& marks, std::m
 [[nodiscard]] cv::Mat distort(const cv::Mat& page, const Distortion& how, std::mt19937& random);
 // "full", "tick", "cross", "60", "light", "erased".
 [[nodiscard]] bool fillNamed(const QString& name, Fill& fill);
+// "SLOT:CHOICE:FILL", as "2:1:60".
+[[nodiscard]] bool markNamed(const QString& text, Mark& mark);

@@ -23,14 +23,11 @@ int main(int argc, char** argv) {
     }
     std::vector<Mark> marks;
     for (qsizetype i = 5; i < args.size(); ++i) {
-        const QStringList parts = args[i].split(QLatin1Char(':'));
         Mark m;
-        if (parts.size() != 3 || !fillNamed(parts[2], m.fill)) {
+        if (!markNamed(args[i], m)) {
             std::fprintf(stderr, "mark_sheet: %s: SLOT:CHOICE:FILL expected\n", qPrintable(args[i]));
             return 2;
         }
-        m.slot = parts[0].toInt();
-        m.choice = parts[1].toInt();
         marks.push_back(m);
     }
     std::mt19937 random(1);
