@@ -374,9 +374,6 @@ SheetReading readSheet(const cv::Mat& grey) {
     const auto place = [](const Box& b) {
         return cv::Rect(int(b.x * ScanScale), int(b.y * ScanScale), int(b.width * ScanScale), int(b.height * ScanScale));
     };
-    const auto centre = [](const Box& b) {
-        return cv::Point2f(float(b.centreX() * ScanScale), float(b.centreY() * ScanScale));
-    };
     // The ink: the middle of each corner mark, where the scan has it.
     const double across = sheet::cornerMark(1).centreX() - sheet::cornerMark(0).centreX();
     const double pixelsPerMm = (cv::norm(marks[1] - marks[0]) + cv::norm(marks[3] - marks[2])) / (2 * across);
@@ -402,7 +399,8 @@ SheetReading readSheet(const cv::Mat& grey) {
         const double range = std::max(paper - ink, 40.0);
         for (int n = 0; n < 4; ++n) {
             // The printed letter lies within 1.3 mm of the centre.
-            const Measured m = measure(page, centre(sheet::bubble(slot, n)), inside, 1.4 * ScanScale, paper - range / 2);
+            const Measured m =
+                measure(page, centreOf(sheet::bubble(slot, n), ScanScale), inside, 1.4 * ScanScale, paper - range / 2);
             row.darkness[std::size_t(n)] = std::clamp((paper - m.mean) / range, 0.0, 1.0);
             row.ink[std::size_t(n)] = m.ink;
         }
