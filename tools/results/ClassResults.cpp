@@ -1072,12 +1072,3 @@ QByteArray classCsv(const std::vector<TestResults>& tests, QChar separator) {
     });
     return bytes;
 }
-
-QByteArray classJson(const std::vector<TestResults>& tests, bool analysis) {
-    QByteArray bytes;
-    writeJson(tests, analysis, [&](QByteArrayView piece) {
-        bytes.append(piece);
-        return true;
-    });
-    return bytes;
-}

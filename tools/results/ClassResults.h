@@ -251,6 +251,5 @@ bool writeCsv(const std::vector<TestResults>& tests, QChar separator, const Byte
 // One JSON document: the class table, and with `analysis` (one test) its figures and its questions'.
 bool writeJson(const std::vector<TestResults>& tests, bool analysis, const ByteSink& out);
 
-// The same, whole.
+// The CSV, whole.
 [[nodiscard]] QByteArray classCsv(const std::vector<TestResults>& tests, QChar separator = QLatin1Char(','));
-[[nodiscard]] QByteArray classJson(const std::vector<TestResults>& tests, bool analysis);
