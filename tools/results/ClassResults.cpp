@@ -1032,7 +1032,7 @@ bool writeJson(const std::vector<TestResults>& tests, bool analysis, const ByteS
             first = false;
         }
     }
-    if (!pieces.add(first ? "\n    ]" : "\n    ]"))
+    if (!pieces.add("\n    ]"))
         return false;
     if (analysis && tests.size() == 1) {
         const Analysis& a = tests.front().analysis;
