@@ -108,12 +108,6 @@ QString questionDigest(const TQuestion& question) {
     return QString::fromLatin1(hash.result().left(QuestionDigestBytes).toHex());
 }
 
-std::optional<int> Report::gradeOf() const {
-    if (!finished || asked() < 1)
-        return std::nullopt;
-    return grade(rightCount, asked());
-}
-
 std::optional<Report> reportOf(const TestRun& run, const QString& testName, const QDateTime& ended) {
     const RunRecord& record = run.record();
     if (!record.started.isValid())

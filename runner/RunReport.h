@@ -22,6 +22,14 @@ struct PaperSource {
     QString image; // SHA-256 of the page's pixels, by which a second scan of it is known
 };
 
+// The grade of a run of `asked` questions, `right` of them answered right: a finished run's; an
+// unfinished one has none.
+[[nodiscard]] inline std::optional<int> runGrade(bool finished, std::int32_t right, std::int32_t asked) {
+    if (!finished || asked < 1)
+        return std::nullopt;
+    return grade(right, asked);
+}
+
 struct Report {
     QString testName;   // the test file's name, without its folder
     QString testDigest; // testDigest() of the test run
@@ -42,8 +50,7 @@ struct Report {
     QString runId;
     std::optional<PaperSource> paper; // "source": "paper"
     [[nodiscard]] std::int32_t asked() const { return paper ? paper->asked : askCount; }
-    // The grade of a finished run; an unfinished one has none.
-    [[nodiscard]] std::optional<int> gradeOf() const;
+    [[nodiscard]] std::optional<int> gradeOf() const { return runGrade(finished, rightCount, asked()); }
 };
 
 // Whether a text holds no control character (a student's name, a host's): only such are reported.

@@ -436,12 +436,6 @@ bool isRunOf(const TestVersion& file, const Report& run) {
     return 2 * same > run.items.size();
 }
 
-std::optional<int> JudgedRun::gradeOf() const {
-    if (!finished || askCount < 1)
-        return std::nullopt;
-    return grade(right, askCount);
-}
-
 JudgedRun judge(const TestVersion* file, const Report& run) {
     JudgedRun judged;
     judged.askCount = run.asked();
@@ -486,18 +480,6 @@ QDateTime RunRow::started() const {
 
 QDateTime RunRow::ended() const {
     return timeOf(endedAt, endedOffset);
-}
-
-std::optional<int> RunRow::gradeOf() const {
-    if (!finished || askCount < 1)
-        return std::nullopt;
-    return grade(rightCount, askCount);
-}
-
-std::optional<int> RunRow::regradedGradeOf() const {
-    if (!finished || askCount < 1)
-        return std::nullopt;
-    return grade(regradedRight, askCount);
 }
 
 namespace {

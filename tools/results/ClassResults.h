@@ -74,7 +74,7 @@ struct JudgedRun {
     std::int32_t askCount = 0;
     bool finished = false;
     bool regraded = false; // some answer was judged against a corrected key
-    [[nodiscard]] std::optional<int> gradeOf() const;
+    [[nodiscard]] std::optional<int> gradeOf() const { return runGrade(finished, right, askCount); }
 };
 // `file`: the test file given, whose other versions' runs are judged against it; none for a run as it was.
 [[nodiscard]] JudgedRun judge(const TestVersion* file, const Report& run);
@@ -176,8 +176,8 @@ struct RunRow {
     [[nodiscard]] QStringView digest() const { return textAt(digestText); }
     [[nodiscard]] QDateTime started() const;
     [[nodiscard]] QDateTime ended() const;
-    [[nodiscard]] std::optional<int> gradeOf() const;
-    [[nodiscard]] std::optional<int> regradedGradeOf() const;
+    [[nodiscard]] std::optional<int> gradeOf() const { return runGrade(finished, rightCount, askCount); }
+    [[nodiscard]] std::optional<int> regradedGradeOf() const { return runGrade(finished, regradedRight, askCount); }
     [[nodiscard]] Answer answer(std::size_t k) const;
 
 private:
