@@ -505,8 +505,8 @@ struct ClassRuns::Store {
         const std::size_t hash = qHash(QStringView(text), seed);
         const auto [n, isNew] = slots.findOrAdd(
             hash, std::uint32_t(texts.size()),
-            [&](std::uint32_t k) { return textOf(texts[k]) == QStringView(text); },
-            [&](std::uint32_t k) { return qHash(textOf(texts[k]), seed); });
+            [&](std::uint32_t k) { return RunRow::textAt(texts[k]) == QStringView(text); },
+            [&](std::uint32_t k) { return qHash(RunRow::textAt(texts[k]), seed); });
         if (isNew) {
             // Reports hold texts of at most 1000 characters, which one unit counts.
             QChar* at = chars.put(nullptr, std::size_t(text.size()) + 3);
@@ -518,7 +518,6 @@ struct ClassRuns::Store {
         }
         return texts[n];
     }
-    static QStringView textOf(const QChar* text) { return {text, text[-1].unicode()}; }
     static std::uint32_t numberOf(const QChar* text) { return text[-3].unicode() | std::uint32_t(text[-2].unicode()) << 16; }
 
     std::size_t seed = QHashSeed::globalSeed();
@@ -623,7 +622,7 @@ const std::vector<TestResults>& ClassRuns::finish() {
     std::vector<std::uint32_t> names(store_->texts.size());
     for (std::uint32_t k = 0; k < names.size(); ++k)
         names[k] = k;
-    const auto text = [&](std::uint32_t k) { return Store::textOf(store_->texts[k]); };
+    const auto text = [&](std::uint32_t k) { return RunRow::textAt(store_->texts[k]); };
     std::sort(names.begin(), names.end(), [&](std::uint32_t a, std::uint32_t b) {
         const int order = QString::localeAwareCompare(text(a), text(b));
         return order != 0 ? order < 0 : a < b;

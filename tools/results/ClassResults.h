@@ -180,7 +180,7 @@ struct RunRow {
     [[nodiscard]] std::optional<int> regradedGradeOf() const { return runGrade(finished, regradedRight, askCount); }
     [[nodiscard]] Answer answer(std::size_t k) const;
 
-private:
+    // A text as ClassRuns keeps it.
     static QStringView textAt(const QChar* text) { return {text, text[-1].unicode()}; }
 };
 
