@@ -921,8 +921,7 @@ bool writeCsv(const std::vector<TestResults>& tests, QChar separator, const Byte
     Pieces pieces(out);
     if (!pieces.add((QString(QChar(0xFEFF)) + header.join(separator) + QLatin1String("\r\n")).toUtf8()))
         return false;
-    // Where each row's answer is, for the run at hand: its place among the run's answers, from 1.
-    std::vector<std::uint16_t> at(rows.empty() ? 1 : std::size_t(*rows.rbegin()) + 1);
+    AnswersByRow byRow(rows);
     for (const TestResults& test : tests) {
         for (const RunRow* each : test.runs) {
             const RunRow& run = *each;
@@ -939,19 +938,13 @@ bool writeCsv(const std::vector<TestResults>& tests, QChar separator, const Byte
             if (regraded)
                 fields << QString::number(run.regradedRight)
                        << (run.regradedGradeOf() ? QString::number(*run.regradedGradeOf()) : QString());
-            for (std::size_t k = 0; k < run.answerCount; ++k)
-                at[std::size_t(run.answer(k).row)] = std::uint16_t(k + 1);
-            for (const std::int32_t row : rows) {
-                if (const std::uint16_t k = at[std::size_t(row)]; k == 0) {
+            byRow.each(run, [&](const std::optional<RunRow::Answer>& answer) {
+                if (!answer)
                     fields << QString() << QString();
-                } else {
-                    const RunRow::Answer answer = run.answer(k - 1);
-                    fields << (answer.chosen != 0 ? QString::number(answer.chosen) : QString())
-                           << (answer.right ? QStringLiteral("1") : QStringLiteral("0"));
-                }
-            }
-            for (std::size_t k = 0; k < run.answerCount; ++k)
-                at[std::size_t(run.answer(k).row)] = 0;
+                else
+                    fields << (answer->chosen != 0 ? QString::number(answer->chosen) : QString())
+                           << (answer->right ? QStringLiteral("1") : QStringLiteral("0"));
+            });
             if (!pieces.add((fields.join(separator) + QLatin1String("\r\n")).toUtf8()))
                 return false;
         }

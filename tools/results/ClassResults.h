@@ -245,6 +245,30 @@ private:
 [[nodiscard]] bool anyRegraded(const std::vector<TestResults>& tests);
 [[nodiscard]] QStringList classHeader(const std::set<std::int32_t>& rows, bool regraded);
 
+// A run's answers by question row, as the class table's columns take them, a row at a time.
+class AnswersByRow {
+public:
+    explicit AnswersByRow(const std::set<std::int32_t>& rows)
+        : rows_(rows), at_(rows.empty() ? 1 : std::size_t(*rows.rbegin()) + 1) {}
+    // `cell(answer)` for each of the rows in order: the run's answer to it, or none where it did not ask it.
+    template <typename Cell>
+    void each(const RunRow& run, const Cell& cell) {
+        // Where each row's answer is among the run's, from 1; 0 again once the run is written.
+        for (std::size_t k = 0; k < run.answerCount; ++k)
+            at_[std::size_t(run.answer(k).row)] = std::uint16_t(k + 1);
+        for (const std::int32_t row : rows_) {
+            const std::uint16_t k = at_[std::size_t(row)];
+            cell(k == 0 ? std::nullopt : std::optional<RunRow::Answer>(run.answer(k - 1)));
+        }
+        for (std::size_t k = 0; k < run.answerCount; ++k)
+            at_[std::size_t(run.answer(k).row)] = 0;
+    }
+
+private:
+    const std::set<std::int32_t>& rows_;
+    std::vector<std::uint16_t> at_;
+};
+
 // One row per run, in the columns of classHeader (empty where a run did not ask a question). UTF-8
 // with a byte order mark, as a spreadsheet opens it.
 bool writeCsv(const std::vector<TestResults>& tests, QChar separator, const ByteSink& out);

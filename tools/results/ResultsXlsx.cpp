@@ -92,8 +92,7 @@ void classSheet(Sheet& sheet, const std::vector<TestResults>& tests, lxw_format*
     const std::set<std::int32_t> rows = askedRows(tests);
     const bool regraded = anyRegraded(tests);
     sheet.header(classHeader(rows, regraded));
-    // The column of each row's answer, and for the run at hand its place among the run's answers.
-    std::vector<std::uint16_t> at(rows.empty() ? 1 : std::size_t(*rows.rbegin()) + 1);
+    AnswersByRow byRow(rows);
     lxw_row_t r = 0;
     for (const TestResults& test : tests) {
         for (const RunRow* each : test.runs) {
@@ -117,19 +116,14 @@ void classSheet(Sheet& sheet, const std::vector<TestResults>& tests, lxw_format*
                     sheet.number(r, lxw_col_t(c + 1), *grade);
                 c += 2;
             }
-            for (std::size_t k = 0; k < run.answerCount; ++k)
-                at[std::size_t(run.answer(k).row)] = std::uint16_t(k + 1);
-            for (const std::int32_t row : rows) {
-                if (const std::uint16_t k = at[std::size_t(row)]; k != 0) {
-                    const RunRow::Answer answer = run.answer(k - 1);
-                    if (answer.chosen != 0) // a row left blank on paper has no answer
-                        sheet.number(r, c, answer.chosen);
-                    sheet.number(r, lxw_col_t(c + 1), answer.right ? 1 : 0);
+            byRow.each(run, [&](const std::optional<RunRow::Answer>& answer) {
+                if (answer) {
+                    if (answer->chosen != 0) // a row left blank on paper has no answer
+                        sheet.number(r, c, answer->chosen);
+                    sheet.number(r, lxw_col_t(c + 1), answer->right ? 1 : 0);
                 }
                 c += 2;
-            }
-            for (std::size_t k = 0; k < run.answerCount; ++k)
-                at[std::size_t(run.answer(k).row)] = 0;
+            });
         }
     }
     sheet.finish();
